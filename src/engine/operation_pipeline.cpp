@@ -1,0 +1,169 @@
+#include "engine/operation_pipeline.h"
+
+#include <algorithm>
+
+#include "engine/thread_pool.h"
+
+namespace zaza {
+namespace {
+
+// One pipeline run at a time in the whole process.
+std::mutex& runMutex() {
+  static std::mutex m;  // created by the first run, destroyed at process exit
+  return m;
+}
+
+uint32_t trailingOnes(uint32_t mask) {
+  return mask == 0xFFFFFFFFu ? 32u : static_cast<uint32_t>(__builtin_ctz(~mask));
+}
+
+}  // namespace
+
+template <unsigned kWorkers, bool kUnused>
+void _OperationPipeline<kWorkers, kUnused>::resetAll() {
+  _waitingWorkers = 0;
+  _wakeFlag = 0;
+  _finishedFlag = 0;
+  for (const auto& op : _operations) {
+    op->_nextRow.store(0, std::memory_order_relaxed);
+    op->_rowsDone.store(0, std::memory_order_relaxed);
+    op->_doneMask = 0;
+    op->preprocess();
+  }
+}
+
+template <unsigned kWorkers, bool kUnused>
+void _OperationPipeline<kWorkers, kUnused>::run() {
+  resetAll();
+  std::lock_guard<std::mutex> runLock(runMutex());
+  workerPool().runOnAll([this] { rowSchedulerTask(); });
+}
+
+template <unsigned kWorkers, bool kUnused>
+void _OperationPipeline<kWorkers, kUnused>::runSequential() {
+  resetAll();
+  for (const auto& op : _operations) {
+    for (uint32_t r = 0; r < op->_numRows; ++r) op->perform(r);
+    op->postprocess();
+  }
+}
+
+template <unsigned kWorkers, bool kUnused>
+typename _OperationPipeline<kWorkers, kUnused>::Claim _OperationPipeline<kWorkers, kUnused>::tryClaim(
+    RowOperationBase& op, uint32_t& row) {
+  std::unique_lock<std::mutex> lock(op._rowMutex, std::try_to_lock);
+  if (!lock.owns_lock()) return Claim::kBusy;
+
+  const uint64_t n = op._numRows;
+  const uint32_t r = op._nextRow.load(std::memory_order_relaxed);
+  const uint32_t done = op._rowsDone.load(std::memory_order_relaxed);
+  if (r >= n) return Claim::kExhausted;
+  if (static_cast<uint64_t>(r) >= static_cast<uint64_t>(done) + op._rowWindow) return Claim::kWindowFull;
+
+  // The products are taken in 64 bits: the same answers as exact integers, at any size.
+  if (const RowOperationBase* p = op._producer) {
+    const uint64_t pRows = p->_numRows;
+    const uint64_t pDone = p->_rowsDone.load(std::memory_order_acquire);
+    if (pDone < pRows && pDone * n <= (static_cast<uint64_t>(r) + static_cast<uint64_t>(op._rowLag)) * pRows) {
+      return Claim::kProducerBehind;
+    }
+  }
+  if (const RowOperationBase* c = op._consumer) {
+    const uint64_t cRows = c->_numRows;
+    const uint64_t cNext = c->_nextRow.load(std::memory_order_acquire);
+    const uint64_t reach = cNext + c->_rowWindow + static_cast<uint64_t>(c->_rowLag);
+    if (static_cast<uint64_t>(done) * cRows > reach * n) return Claim::kConsumerBehind;
+  }
+  op._nextRow.store(r + 1, std::memory_order_release);
+  row = r;
+  return Claim::kRow;
+}
+
+template <unsigned kWorkers, bool kUnused>
+void _OperationPipeline<kWorkers, kUnused>::complete(RowOperationBase& op, uint32_t row) {
+  uint32_t advanced = 0;
+  {
+    std::lock_guard<std::mutex> lock(op._rowMutex);
+    const uint32_t done = op._rowsDone.load(std::memory_order_relaxed);
+    op._doneMask |= 1u << (row - done);
+    advanced = trailingOnes(op._doneMask);
+    op._doneMask = advanced == 32 ? 0u : (op._doneMask >> advanced);
+    const uint32_t nowDone = done + advanced;
+    op._rowsDone.store(nowDone, std::memory_order_release);
+    if (advanced >= 1 && nowDone >= op._numRows) op.postprocess();
+  }
+  if (advanced >= 1) {
+    std::unique_lock<std::mutex> lock(_mutex);
+    if (_waitingWorkers != 0) {
+      _wakeFlag = 1;
+      lock.unlock();
+      _cv.notify_all();
+    }
+  }
+}
+
+template <unsigned kWorkers, bool kUnused>
+void _OperationPipeline<kWorkers, kUnused>::rowSchedulerTask() {
+  const size_t count = _operations.size();
+  if (count == 0) return;
+  const size_t last = count - 1;
+  size_t start = 0;   // highest index looked at, looked at first
+  size_t lowest = 0;  // lowest index still looked at
+
+  for (;;) {
+    bool busy = false;
+    bool rescan = false;
+    for (size_t i = start + 1; i-- > lowest;) {
+      RowOperationBase& op = *_operations[i];
+      uint32_t row = 0;
+      switch (tryClaim(op, row)) {
+        case Claim::kRow:
+          op.perform(row);
+          complete(op, row);
+          rescan = true;
+          break;
+        case Claim::kBusy:
+          busy = true;
+          break;
+        case Claim::kWindowFull:
+        case Claim::kProducerBehind:
+          break;
+        case Claim::kConsumerBehind:
+          // Never step past the end of the list (hand-linked chains may have a
+          // consumer outside it).
+          if (start < i + 1 && i + 1 <= last) {
+            start = i + 1;
+            rescan = true;
+          }
+          break;
+        case Claim::kExhausted:
+          if (i == last) {
+            std::unique_lock<std::mutex> lock(_mutex);
+            _finishedFlag = 1;
+            const bool wake = _waitingWorkers != 0;
+            if (wake) _wakeFlag = 1;
+            lock.unlock();
+            if (wake) _cv.notify_all();
+            return;
+          }
+          lowest = i + 1;
+          start = std::max(start, i + 1);
+          rescan = true;
+          break;
+      }
+      if (rescan) break;
+    }
+    if (rescan || busy) continue;
+
+    std::unique_lock<std::mutex> lock(_mutex);
+    if (_finishedFlag) return;
+    ++_waitingWorkers;
+    _wakeFlag = 0;
+    _cv.wait(lock, [this] { return _wakeFlag != 0; });
+    --_waitingWorkers;
+  }
+}
+
+template class _OperationPipeline<4, false>;
+
+}  // namespace zaza

@@ -1,0 +1,78 @@
+// An ordered chain of row operations, run row by row on the worker pool (run) or on
+// the calling thread alone (runSequential).
+//
+// The pipeline is the schedule; the operations are the algorithm. A row is handed
+// out only while it lies inside its operation's window, its producer has finished
+// enough rows and its consumer has not fallen too far behind.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "engine/row_operation.h"
+
+namespace zaza {
+
+template <unsigned kWorkers, bool kUnused>
+class _OperationPipeline {
+ public:
+  _OperationPipeline() = default;
+  ~_OperationPipeline() {
+    // Operation references are released from last to first.
+    while (!_operations.empty()) _operations.pop_back();
+  }
+  _OperationPipeline(const _OperationPipeline&) = delete;
+  _OperationPipeline& operator=(const _OperationPipeline&) = delete;
+
+  // Appends an operation the pipeline does not own; links nothing.
+  void addOperation(RowOperationBase& op) {
+    _operations.emplace_back(&op, [](RowOperationBase*) {});
+  }
+
+  // Constructs a T owned by the pipeline, links it as the consumer of the operation
+  // added last, appends it and returns it.
+  template <typename T, typename... Args>
+  std::shared_ptr<T> addOperation(Args&&... args) {
+    std::shared_ptr<T> op = std::make_shared<T>(std::forward<Args>(args)...);
+    linkAndAppend(op);
+    return op;
+  }
+
+  // Links `op` after the last operation (overwriting that one's consumer) and
+  // appends it; what the template addOperation does after constructing.
+  void linkAndAppend(std::shared_ptr<RowOperationBase> op) {
+    if (!_operations.empty()) {
+      op->_producer = _operations.back().get();
+      _operations.back()->_consumer = op.get();
+    }
+    _operations.push_back(std::move(op));
+  }
+
+  void run();
+  void runSequential();
+
+  std::vector<std::shared_ptr<RowOperationBase>> _operations;
+  std::mutex _mutex;
+  std::condition_variable _cv;
+  uint8_t _wakeFlag = 0;
+  uint8_t _finishedFlag = 0;
+  uint32_t _waitingWorkers = 0;
+
+ private:
+  enum class Claim { kRow, kBusy, kWindowFull, kProducerBehind, kConsumerBehind, kExhausted };
+
+  void resetAll();
+  void rowSchedulerTask();
+  static Claim tryClaim(RowOperationBase& op, uint32_t& row);
+  void complete(RowOperationBase& op, uint32_t row);
+};
+
+using OperationPipeline = _OperationPipeline<4, false>;
+
+extern template class _OperationPipeline<4, false>;
+
+}  // namespace zaza

@@ -1,0 +1,69 @@
+// The shared library exports exactly its public names and leaves the log external.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::set<std::string> dynamicSymbols(bool defined) {
+  const std::string cmd = std::string("nm -D ") + (defined ? "--defined-only " : "--undefined-only ") + ZAZA_SO_PATH;
+  std::set<std::string> names;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return names;
+  char line[1024];
+  while (fgets(line, sizeof line, p)) {
+    std::istringstream in(line);
+    std::string a, b, c;
+    in >> a >> b >> c;
+    const std::string name = c.empty() ? b : c;  // undefined lines have no address
+    const std::string type = c.empty() ? a : b;
+    if (defined && (type == "T" || type == "D" || type == "B" || type == "R" || type == "W" || type == "V" ||
+                    type == "i" || type == "u")) {
+      names.insert(name);
+    }
+    if (!defined) names.insert(name);
+  }
+  pclose(p);
+  return names;
+}
+
+std::set<std::string> exportMapNames() {
+  std::ifstream in(ZAZA_EXPORT_MAP);
+  std::set<std::string> names;
+  std::string line;
+  const std::regex entry(R"(^\s*([A-Za-z_][A-Za-z0-9_]*);\s*$)");
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (std::regex_match(line, m, entry)) names.insert(m[1]);
+  }
+  return names;
+}
+
+// Names built so far; grows as the library does.
+const std::set<std::string> kBuilt = {};
+
+TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {
+  const std::set<std::string> allowed = exportMapNames();
+  ASSERT_FALSE(allowed.empty());
+  for (const std::string& name : dynamicSymbols(true)) {
+    if (name.rfind("LOG", 0) == 0 || name.find("@") != std::string::npos) continue;
+    EXPECT_TRUE(allowed.count(name)) << "unexpected export " << name;
+  }
+  const std::set<std::string> defined = dynamicSymbols(true);
+  for (const std::string& name : kBuilt) {
+    EXPECT_TRUE(allowed.count(name)) << name << " missing from the export map";
+    EXPECT_TRUE(defined.count(name)) << name << " not exported";
+  }
+}
+
+TEST(Exports, LogIsAnExternalSymbol) {
+  if (!kBuilt.empty()) EXPECT_TRUE(dynamicSymbols(false).count("__android_log_print"));
+  EXPECT_FALSE(dynamicSymbols(true).count("__android_log_print"));
+}
+
+}  // namespace
