@@ -62,7 +62,9 @@ TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {
 }
 
 TEST(Exports, LogIsAnExternalSymbol) {
-  if (!kBuilt.empty()) EXPECT_TRUE(dynamicSymbols(false).count("__android_log_print"));
+  if (!kBuilt.empty()) {
+    EXPECT_TRUE(dynamicSymbols(false).count("__android_log_print"));
+  }
   EXPECT_FALSE(dynamicSymbols(true).count("__android_log_print"));
 }
 
