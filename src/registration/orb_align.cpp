@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/android_log.h"
+#include "registration/robust_homography.h"
 
 namespace zaza {
 
@@ -60,6 +61,10 @@ int alignImagesWithFit(cv::Mat& anchorImage, cv::Mat& frameImage, cv::Mat& H, _R
   const double ms = static_cast<double>(featuresEnd - start) * 1000.0 / cv::getTickFrequency();
   __android_log_print(ZAZA_LOG_ERROR, "zq", "\n\t\t%s: orb: %.2f ms\n", "alignImages", ms);
   return result;
+}
+
+int alignImages(cv::Mat& anchorImage, cv::Mat& frameImage, cv::Mat& H, _RefFrameCommonStatsToRegister& stats) {
+  return alignImagesWithFit(anchorImage, frameImage, H, stats, &zaza::findHomography);
 }
 
 }  // namespace zaza

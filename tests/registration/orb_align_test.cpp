@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
 
@@ -55,11 +54,6 @@ cv::Mat recordingFit(const std::vector<cv::Point2f>& a, const std::vector<cv::Po
   cv::Mat H = cv::Mat::eye(3, 3, CV_64F);
   H.at<double>(0, 2) = 1.5;
   return H;
-}
-
-// OpenCV's own RANSAC homography stands in for the library's robust fit here.
-cv::Mat opencvFit(const std::vector<cv::Point2f>& a, const std::vector<cv::Point2f>& b, int, cv::Mat& mask) {
-  return cv::findHomography(a, b, cv::RANSAC, 3.0, mask);
 }
 
 // An anchor record whose descriptors are the first n of the frame's, so that exactly
@@ -141,8 +135,7 @@ TEST(OrbAlign, FeaturelessImagesReturnZeroWithoutLogging) {
 }
 
 // Anchor and frame of one scene, the frame moved by `motion` (anchor to frame).
-void expectRecovered(const cv::Mat& motion,
-                     cv::Mat (*fit)(const std::vector<cv::Point2f>&, const std::vector<cv::Point2f>&, int, cv::Mat&)) {
+void expectRecovered(const cv::Mat& motion) {
   const cv::Mat big = texturedScene(400, 300, 5);
   const cv::Rect roi(40, 30, 320, 240);
   cv::Mat anchor = big(roi).clone();
@@ -151,7 +144,7 @@ void expectRecovered(const cv::Mat& motion,
   cv::warpPerspective(anchor, frame, motion, anchor.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
   cv::Mat H = cv::Mat::eye(3, 3, CV_64F);
   _RefFrameCommonStatsToRegister stats;
-  const int inliers = fit ? alignImagesWithFit(anchor, frame, H, stats, fit) : alignImages(anchor, frame, H, stats);
+  const int inliers = alignImages(anchor, frame, H, stats);
   EXPECT_GE(inliers, 40);
   EXPECT_LE(inliers, orbKeptMatchCount(500));
   ASSERT_EQ(H.type(), CV_64F);
@@ -171,9 +164,11 @@ cv::Mat rotation(double degrees, cv::Point2d centre) {
   return H;
 }
 
-TEST(OrbAlign, RecoversShiftAndSmallRotationWithAStandInFit) {
-  expectRecovered(shift(7.0, -4.0), opencvFit);
-  expectRecovered(rotation(3.0, {160, 120}), opencvFit);
+TEST(OrbAlign, RecoversShiftAndSmallRotation) {
+  expectRecovered(shift(7.0, -4.0));
+  expectRecovered(shift(-12.5, 3.25));
+  expectRecovered(rotation(3.0, {160, 120}));
+  expectRecovered(rotation(-1.5, {100, 140}));
 }
 
 }  // namespace
