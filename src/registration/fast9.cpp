@@ -40,16 +40,24 @@ bool check_fast9_corner(const unsigned char* pixel, int threshold, unsigned int 
 }
 
 int fast9CornerScore(const unsigned char* pixel, unsigned int stride) {
-  int c[16];
+  // Arc k covers circle pixels k .. k + 8. Its maximum (minimum) is built from runs of
+  // 2, 4 and 8 pixels: run8[k] covers k .. k + 7, and pixel k + 8 completes the arc.
+  int c[24];
   for (int k = 0; k < 16; ++k) c[k] = circlePixel(pixel, stride, k);
+  for (int k = 16; k < 24; ++k) c[k] = c[k - 16];
+  int max2[22], min2[22], max4[20], min4[20];
+  for (int k = 0; k < 22; ++k) {
+    max2[k] = std::max(c[k], c[k + 1]);
+    min2[k] = std::min(c[k], c[k + 1]);
+  }
+  for (int k = 0; k < 20; ++k) {
+    max4[k] = std::max(max2[k], max2[k + 2]);
+    min4[k] = std::min(min2[k], min2[k + 2]);
+  }
   int smallestArcMax = 255, largestArcMin = 0;
-  for (int start = 0; start < 16; ++start) {
-    int arcMax = 0, arcMin = 255;
-    for (int j = 0; j < 9; ++j) {
-      const int v = c[(start + j) & 15];
-      arcMax = std::max(arcMax, v);
-      arcMin = std::min(arcMin, v);
-    }
+  for (int k = 0; k < 16; ++k) {
+    const int arcMax = std::max(std::max(max4[k], max4[k + 4]), c[k + 8]);
+    const int arcMin = std::min(std::min(min4[k], min4[k + 4]), c[k + 8]);
     smallestArcMax = std::min(smallestArcMax, arcMax);
     largestArcMin = std::max(largestArcMin, arcMin);
   }

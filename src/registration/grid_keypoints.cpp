@@ -1,58 +1,43 @@
 #include "registration/grid_keypoints.h"
 
 #include "registration/fast9.h"
+#include "registration/fast9_prescreen.h"
 #include "registration/ncc_trackers.h"
 
 namespace zaza {
 
 namespace {
 
-// Lists the cell's FAST-9 corners at threshold t in raster order; stops when full.
-int listCandidates(const uint8_t* origin, size_t stride, int width, int height, int t, int maxCandidates,
-                   uint32_t* candidates) {
-  int n = 0;
-  const unsigned int s = static_cast<unsigned int>(stride);
-  for (int y = 3; y < 3 + height; ++y) {
-    const uint8_t* row = origin + static_cast<size_t>(y) * stride;
-    for (int x = 3; x < 3 + width; ++x) {
-      const uint8_t* p = row + x;
-      if (!fast9MayBeCorner(p, t, s) || !check_fast9_corner(p, t, s)) continue;
-      candidates[2 * n] = static_cast<uint32_t>(x);
-      candidates[2 * n + 1] = static_cast<uint32_t>(y);
-      if (++n == maxCandidates) return n;
-    }
-  }
-  return n;
-}
-
 // The widest cell (plus its circle margins) that the detection handles.
 constexpr int kMaxDetectionWidth = 2048;
 
 }  // namespace
 
-bool findCellCorner(const uint8_t* origin, size_t stride, int width, int height, int threshold, int maxCandidates,
-                    uint32_t* candidates, uint32_t* scores, int& cornerX, int& cornerY) {
-  if (maxCandidates <= 0) return false;
+bool findCellCorner(const uint8_t* origin, size_t stride, int width, int height, int available, int threshold,
+                    int& cornerX, int& cornerY) {
+  // One raster pass with a rising threshold: a pixel can only beat the best corner so
+  // far (score s) by passing the segment test at s + 1, and then its own score becomes
+  // the bar. Equal scores later in raster order do not pass, so the first among equals
+  // is kept. Each row is prescreened at the threshold its scan starts with; a threshold
+  // raised within the row only rejects more, and the segment test decides at the
+  // current one.
+  if (width <= 0 || width > kMaxDetectionWidth) return false;
+  const unsigned int s = static_cast<unsigned int>(stride);
+  uint8_t pass[kMaxDetectionWidth];
+  ptrdiff_t offsets[16];
+  fast9CircleOffsets(s, offsets);
   bool found = false;
   int t = threshold;
-  for (;;) {
-    const int n = listCandidates(origin, stride, width, height, t, maxCandidates, candidates);
-    if (n == 0) break;  // a rescan without candidates keeps the previous best
-    uint32_t best = 0;
-    int bestIndex = 0;
-    for (int i = 0; i < n; ++i) {
-      const uint8_t* p = origin + candidates[2 * i + 1] * stride + candidates[2 * i];
-      scores[i] = static_cast<uint32_t>(fast9CornerScore(p, static_cast<unsigned int>(stride)));
-      if (scores[i] > best) {
-        best = scores[i];
-        bestIndex = i;
-      }
+  for (int y = 3; y < 3 + height; ++y) {
+    const uint8_t* row = origin + static_cast<size_t>(y) * stride + 3;
+    fast9PrescreenRow(row, offsets, s, t, width, available, pass);
+    for (int x = 0; x < width; ++x) {
+      if (!pass[x] || !check_fast9_corner(row + x, t, s)) continue;
+      cornerX = x + 3;
+      cornerY = y;
+      found = true;
+      t = fast9CornerScore(row + x, s) + 1;
     }
-    cornerX = static_cast<int>(candidates[2 * bestIndex]);
-    cornerY = static_cast<int>(candidates[2 * bestIndex + 1]);
-    found = true;
-    if (n < maxCandidates) break;
-    t = static_cast<int>(best) + 1;
   }
   return found;
 }
@@ -75,9 +60,7 @@ RowOpGenKptsPerRow::RowOpGenKptsPerRow(const cv::Mat& eqA, const cv::Mat& srcA, 
       _nCellsX(nCellsX),
       _nCellsY(nCellsY),
       _lastCellWidth(lastCellWidth),
-      _lastCellHeight(lastCellHeight),
-      _candidates(8 * 2 * 64),
-      _scores(8 * 64) {
+      _lastCellHeight(lastCellHeight) {
   if (!mask.empty()) {
     _maskScaleX = static_cast<float>(mask.cols) / static_cast<float>(srcA.cols);
     _maskScaleY = static_cast<float>(mask.rows) / static_cast<float>(srcA.rows);
@@ -88,9 +71,6 @@ void RowOpGenKptsPerRow::perform(unsigned int row) {
   const int cs = _cellSize;
   const int r = static_cast<int>(row);
   const int height = (r == _nCellsY - 1) ? _lastCellHeight : cs;
-  const unsigned int slot = row & 7;
-  uint32_t* candidates = _candidates.data() + slot * 2 * 64;
-  uint32_t* scores = _scores.data() + slot * 64;
   const size_t stride = _eqA.step[0];
   const double* h = _homography.ptr<double>();
   const bool masked = _mask.data != nullptr && _mask.total() > 0 && _mask.dims > 0;
@@ -102,8 +82,7 @@ void RowOpGenKptsPerRow::perform(unsigned int row) {
     if (width + 6 > kMaxDetectionWidth || static_cast<size_t>(width + 6) > stride) continue;
 
     int x = 0, y = 0;
-    if (!findCellCorner(_eqA.ptr<uint8_t>(y0) + x0, stride, width, height, _fastThreshold, _maxCandidates, candidates,
-                        scores, x, y)) {
+    if (!findCellCorner(_eqA.ptr<uint8_t>(y0) + x0, stride, width, height, _eqA.cols - x0 - 6, _fastThreshold, x, y)) {
       continue;
     }
     const cv::Point_<float> pA(static_cast<float>(x0 + x), static_cast<float>(y0 + y));

@@ -12,15 +12,14 @@
 
 namespace zaza {
 
-// Searches the candidate pixels origin + (x, y), 3 <= x < 3 + width, 3 <= y < 3 + height,
-// of a cell whose origin pixel is at `origin` (rows `stride` bytes apart). Candidates
-// passing FAST-9 at `threshold` are listed in raster order, up to `maxCandidates`; a
-// full list raises the threshold above its best score and the cell is scanned again,
-// so the result is the cell's strongest corner, the first in raster order among equals.
-// `candidates` holds 2 * maxCandidates entries and `scores` maxCandidates (scratch).
-// On success writes the corner's offset (x, y) from the origin and returns true.
-bool findCellCorner(const uint8_t* origin, size_t stride, int width, int height, int threshold, int maxCandidates,
-                    uint32_t* candidates, uint32_t* scores, int& cornerX, int& cornerY);
+// The strongest FAST-9 corner (at least `threshold`) among the candidate pixels
+// origin + (x, y), 3 <= x < 3 + width, 3 <= y < 3 + height, of a cell whose origin pixel
+// is at `origin` (rows `stride` bytes apart); the first in raster order among equals.
+// `available` (>= width) counts the pixels from origin + 3 on, along a row, whose FAST
+// circles lie inside the image. Widths above 2042 are not searched. On success writes
+// the corner's offset (x, y) from the origin and returns true.
+bool findCellCorner(const uint8_t* origin, size_t stride, int width, int height, int available, int threshold,
+                    int& cornerX, int& cornerY);
 
 // Row r: cell row r of the grid over the level. The grid's cells cover the candidate
 // area x in [3, cols - 3), y in [3, rows - 3) of the level, nX x nY cells of cellSize
@@ -35,8 +34,7 @@ bool findCellCorner(const uint8_t* origin, size_t stride, int width, int height,
 // are not written.
 //
 // Scheduling (nY, 8, 2); the caller links the equalisation of eqA as the producer.
-// Per-cell scratch lives in eight row slots (row & 7), which the window of 8 keeps
-// apart.
+// Rows share no scratch: any number of them may run at once.
 class RowOpGenKptsPerRow : public RowOperationBase {
  public:
   RowOpGenKptsPerRow(const cv::Mat& eqA, const cv::Mat& srcA, const cv::Mat& srcB, cv::Point_<float>* ptsA,
@@ -60,15 +58,12 @@ class RowOpGenKptsPerRow : public RowOperationBase {
   float _maskScaleX = 0.0f;
   float _maskScaleY = 0.0f;
   int _targetCells = 2000;  // the cell count the caller's grid aims at
-  int _maxCandidates = 64;
   double _nccThreshold = 0.5;
   bool _warped;
   int _nCellsX;
   int _nCellsY;
   int _lastCellWidth;
   int _lastCellHeight;
-  std::vector<unsigned int> _candidates;  // 8 slots x 64 (x, y) offsets
-  std::vector<unsigned int> _scores;      // 8 slots x 64 corner scores
 };
 
 }  // namespace zaza

@@ -60,19 +60,27 @@ bool searchRect(const cv::Mat& B, const cv::Point_<float>& pB, const cv::Size_<i
 
 inline int clampIndex(int i, int last) { return std::min(std::max(i, 0), last); }
 
+// Rounding half away from zero, as std::round, without the library call: v - trunc(v)
+// is exact.
+template <typename T>
+inline T roundHalfAway(T v) {
+  const T t = std::trunc(v);
+  return std::fabs(v - t) >= T(0.5) ? t + std::copysign(T(1), v) : t;
+}
+
 }  // namespace
 
 float sampleForWarpedTracking(const cv::Mat& B, double x, double y) {
-  const int x0 = clampIndex(static_cast<int>(std::floor(x)), B.cols - 1);
-  const int x1 = clampIndex(static_cast<int>(std::floor(x)) + 1, B.cols - 1);
-  const int y0 = clampIndex(static_cast<int>(std::floor(y)), B.rows - 1);
-  const int y1 = clampIndex(static_cast<int>(std::floor(y)) + 1, B.rows - 1);
-  const uint8_t* r0 = B.ptr<uint8_t>(y0);
-  const uint8_t* r1 = B.ptr<uint8_t>(y1);
+  const int fx = static_cast<int>(std::floor(x)), fy = static_cast<int>(std::floor(y));
+  const int x0 = clampIndex(fx, B.cols - 1), x1 = clampIndex(fx + 1, B.cols - 1);
+  const int y0 = clampIndex(fy, B.rows - 1), y1 = clampIndex(fy + 1, B.rows - 1);
+  const uint8_t* r0 = B.data + static_cast<size_t>(y0) * B.step[0];
+  const uint8_t* r1 = B.data + static_cast<size_t>(y1) * B.step[0];
   const int b00 = r0[x0], b01 = r0[x1], b10 = r1[x0], b11 = r1[x1];
   const int activity = std::abs(b11 - b01) + std::abs(b00 - b01) + std::abs(b00 - b10) + std::abs(b11 - b10);
   if (activity >= 51) {
-    return B.ptr<uint8_t>(static_cast<int>(std::round(y)))[static_cast<int>(std::round(x))];
+    const size_t ny = static_cast<size_t>(roundHalfAway(y)), nx = static_cast<size_t>(roundHalfAway(x));
+    return B.data[ny * B.step[0] + nx];
   }
   const double ax = static_cast<double>(x1) - x, bx = x - static_cast<double>(x0);
   const double ay = static_cast<double>(y1) - y, by = y - static_cast<double>(y0);
@@ -135,7 +143,7 @@ bool trackNCCPerGridWarped(const cv::Mat& A, const cv::Mat& B, const cv::Point_<
   Scratch<float, 18 * 18> mapX(static_cast<size_t>(wd) * ht), mapY(static_cast<size_t>(wd) * ht);
 
   const int hw = searchSize.width / 2, hh = searchSize.height / 2;
-  const float cx = std::round(pA.x), cy = std::round(pA.y);
+  const float cx = roundHalfAway(pA.x), cy = roundHalfAway(pA.y);
   const double lastX = static_cast<double>(B.cols - 1), lastY = static_cast<double>(B.rows - 1);
   for (int dx = -hw; dx < hw; ++dx) {
     for (int dy = -hh; dy < hh; ++dy) {
@@ -149,18 +157,18 @@ bool trackNCCPerGridWarped(const cv::Mat& A, const cv::Mat& B, const cv::Point_<
       const double y = std::max(std::min(yp, lastY), 0.0);
       const int u = std::min(hw + dx, wd - 1);
       const int v = std::min(hh + dy, ht - 1);
-      mapX.data()[v * wd + u] = static_cast<float>(std::round(x));
-      mapY.data()[v * wd + u] = static_cast<float>(std::round(y));
+      mapX.data()[v * wd + u] = static_cast<float>(roundHalfAway(x));
+      mapY.data()[v * wd + u] = static_cast<float>(roundHalfAway(y));
       windowBuf.data()[static_cast<size_t>(v) * stride + u] =
-          static_cast<uint8_t>(std::round(sampleForWarpedTracking(B, x, y)));
+          static_cast<uint8_t>(roundHalfAway(sampleForWarpedTracking(B, x, y)));
     }
   }
 
   cv::Point_<float> m;
   const cv::Mat window(ht, wd, CV_8UC1, windowBuf.data(), stride);
   if (!matchNCC(window, patch, threshold, m)) return false;
-  const int u = static_cast<int>(std::round(m.x + static_cast<float>(patchSize.width / 2)));
-  const int v = static_cast<int>(std::round(m.y + static_cast<float>(patchSize.height / 2)));
+  const int u = static_cast<int>(roundHalfAway(m.x + static_cast<float>(patchSize.width / 2)));
+  const int v = static_cast<int>(roundHalfAway(m.y + static_cast<float>(patchSize.height / 2)));
   if (u < 0 || u >= wd || v < 0 || v >= ht) return false;  // a match lies inside the window
   outA = cv::Point_<float>(static_cast<float>(pr.x + patchSize.width / 2),
                            static_cast<float>(pr.y + patchSize.height / 2));

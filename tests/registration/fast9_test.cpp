@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
+
+#include "registration/fast9_prescreen.h"
 
 namespace zaza {
 namespace {
@@ -96,6 +99,35 @@ TEST(Fast9, PrescreenRejectsAnOppositePairInsideTheBand) {
   std::fill(patch, patch + sizeof patch, 255);
   patch[3 * kStride + 3] = 250;
   EXPECT_FALSE(fast9MayBeCorner(patch + 3 * kStride + 3, 30, kStride));
+}
+
+TEST(Fast9, PrescreenRowEqualsOnePixelAtATime) {
+  // Rows of an image allocated to its exact size (so that ASan sees any read past its
+  // circles), at many widths and start columns; pixels near a band edge, so that both
+  // outcomes occur.
+  std::mt19937 rng(5);
+  for (int cols : {7, 8, 21, 22, 23, 37, 38, 40, 61, 100}) {
+    const int rows = 9;
+    std::vector<uint8_t> img(static_cast<size_t>(rows) * cols);
+    for (auto& v : img) v = static_cast<uint8_t>(std::uniform_int_distribution<int>(60, 140)(rng));
+    for (size_t i = 0; i < img.size(); i += 7) img[i] = static_cast<uint8_t>(rng() & 255);
+    const int y = 3 + static_cast<int>(rng() % (rows - 6));
+    for (int start = 3; start <= cols - 4; ++start) {
+      const int available = cols - 3 - start;
+      for (int count : {1, 15, 16, 17, available / 2 + 1, available - 1, available}) {
+        if (count < 1 || count > available) continue;
+        for (int t : {-5, 0, 20, 30, 45, 255, 400}) {
+          const uint8_t* first = img.data() + static_cast<size_t>(y) * cols + start;
+          std::vector<uint8_t> got(count, 9), want(count, 9);
+          ptrdiff_t offsets[16];
+          fast9CircleOffsets(cols, offsets);
+          fast9PrescreenRow(first, offsets, cols, t, count, available, got.data());
+          fast9_detail::prescreenRowReference(first, cols, t, 0, count, want.data());
+          ASSERT_EQ(got, want) << cols << " " << start << " " << count << " " << t;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

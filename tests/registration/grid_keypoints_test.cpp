@@ -22,10 +22,8 @@ struct Corner {
 };
 
 Corner findIn(const cv::Mat& img, int x0, int y0, int w, int h, int t = 30) {
-  std::vector<uint32_t> candidates(128), scores(64);
   Corner c{false, -1, -1};
-  c.found =
-      findCellCorner(img.ptr<uint8_t>(y0) + x0, img.step[0], w, h, t, 64, candidates.data(), scores.data(), c.x, c.y);
+  c.found = findCellCorner(img.ptr<uint8_t>(y0) + x0, img.step[0], w, h, img.cols - x0 - 6, t, c.x, c.y);
   return c;
 }
 
