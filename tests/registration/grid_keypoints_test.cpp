@@ -12,9 +12,12 @@
 #include "engine/operation_pipeline.h"
 #include "registration/eq_hist.h"
 #include "registration/fast9.h"
+#include "support/serial_opencv.h"
 
 namespace zaza {
 namespace {
+
+using GridKeypoints = zaza_test::SerialOpenCV;
 
 struct Corner {
   bool found;
@@ -54,7 +57,7 @@ cv::Mat dotField(int cols, int rows, int spacing, const std::function<int(int, i
   return img;
 }
 
-TEST(GridKeypoints, StrongestCornerOfACrowdedCellBeyondTheFirst64) {
+TEST_F(GridKeypoints, StrongestCornerOfACrowdedCellBeyondTheFirst64) {
   // 10 x 10 dots in a 50 x 50 cell, all at 100 except one late in raster order.
   cv::Mat img = dotField(56, 56, 5, [](int x, int y) { return (x == 43 && y == 48) ? 180 : 100; });
   const Corner c = findIn(img, 0, 0, 50, 50);
@@ -63,7 +66,7 @@ TEST(GridKeypoints, StrongestCornerOfACrowdedCellBeyondTheFirst64) {
   EXPECT_EQ(c.y, 48);
 }
 
-TEST(GridKeypoints, TiesGoToTheFirstInRasterOrder) {
+TEST_F(GridKeypoints, TiesGoToTheFirstInRasterOrder) {
   // Two equal strongest dots; the one in the upper row wins although it lies right.
   cv::Mat img = dotField(56, 56, 5, [](int x, int y) {
     if (x == 48 && y == 13) return 200;
@@ -81,7 +84,7 @@ TEST(GridKeypoints, TiesGoToTheFirstInRasterOrder) {
   EXPECT_EQ(c.y, 13);
 }
 
-TEST(GridKeypoints, CellWithoutCornerFindsNothing) {
+TEST_F(GridKeypoints, CellWithoutCornerFindsNothing) {
   cv::Mat flat(40, 40, CV_8UC1, cv::Scalar(128));
   EXPECT_FALSE(findIn(flat, 0, 0, 30, 30).found);
   // Dots too faint for threshold 30 (score 29).
@@ -90,7 +93,7 @@ TEST(GridKeypoints, CellWithoutCornerFindsNothing) {
   EXPECT_TRUE(findIn(faint, 0, 0, 30, 30, 28).found);
 }
 
-TEST(GridKeypoints, MatchesBruteForceOnRandomCells) {
+TEST_F(GridKeypoints, MatchesBruteForceOnRandomCells) {
   std::mt19937 rng(11);
   for (int n = 0; n < 300; ++n) {
     const int w = std::uniform_int_distribution<int>(1, 40)(rng);
@@ -182,7 +185,7 @@ LevelRun runLevel(const cv::Mat& A, const cv::Mat& B, const cv::Mat& H, bool war
   return out;
 }
 
-TEST(GridKeypoints, GridOfTheLevel) {
+TEST_F(GridKeypoints, GridOfTheLevel) {
   // The operation has one row per row of cells, scheduled behind the equalisation.
   const cv::Mat A = texture(750, 1000, 1);
   const Grid g = gridFor(A);
@@ -201,7 +204,7 @@ TEST(GridKeypoints, GridOfTheLevel) {
   EXPECT_EQ(op._maskScaleX, 0.0f);
 }
 
-TEST(GridKeypoints, EachCellTracksItsStrongestCorner) {
+TEST_F(GridKeypoints, EachCellTracksItsStrongestCorner) {
   const cv::Mat A = texture(230, 310, 2);
   const Grid g = gridFor(A);
   for (bool warped : {false, true}) {
@@ -239,7 +242,7 @@ TEST(GridKeypoints, EachCellTracksItsStrongestCorner) {
   }
 }
 
-TEST(GridKeypoints, MaskDropsCorners) {
+TEST_F(GridKeypoints, MaskDropsCorners) {
   const cv::Mat A = texture(230, 310, 3);
   // A mask at a third of the size, closed over its left half.
   cv::Mat mask(77, 104, CV_8UC1, cv::Scalar(255));
@@ -264,7 +267,7 @@ TEST(GridKeypoints, MaskDropsCorners) {
   EXPECT_GT(kept, 50);
 }
 
-TEST(GridKeypoints, PredictedThroughTheHomography) {
+TEST_F(GridKeypoints, PredictedThroughTheHomography) {
   // The frame moved by (7, -6), beyond the +-5 search range: found only when the
   // homography predicts it.
   const cv::Mat A = texture(230, 310, 4);
@@ -286,7 +289,7 @@ TEST(GridKeypoints, PredictedThroughTheHomography) {
   }
 }
 
-TEST(GridKeypoints, PooledRunEqualsSequentialRun) {
+TEST_F(GridKeypoints, PooledRunEqualsSequentialRun) {
   const cv::Mat A = texture(400, 520, 5);
   cv::Mat B;
   const cv::Mat H = (cv::Mat_<double>(3, 3) << 1.01, 0.004, 2.5, -0.003, 0.995, -1.5, 1e-5, -2e-5, 1);
@@ -302,7 +305,7 @@ TEST(GridKeypoints, PooledRunEqualsSequentialRun) {
   }
 }
 
-TEST(GridKeypoints, CellsTooWideForTheDetectionHaveNoCorner) {
+TEST_F(GridKeypoints, CellsTooWideForTheDetectionHaveNoCorner) {
   // One row of one cell: 2042 candidate columns are detected, 2043 are not.
   for (auto [width, expectCorner] : {std::pair<int, bool>{2042, true}, {2043, false}}) {
     cv::Mat A(20, width + 6, CV_8UC1, cv::Scalar(40));

@@ -11,9 +11,12 @@
 #include <random>
 
 #include "registration/ncc_match.h"
+#include "support/serial_opencv.h"
 
 namespace zaza {
 namespace {
+
+using NccTrackers = zaza_test::SerialOpenCV;
 
 const cv::Size kPatch(8, 8), kSearch(18, 18);
 
@@ -55,7 +58,7 @@ Outcome warped(const cv::Mat& A, const cv::Mat& B, cv::Point2f pA, cv::Point2f p
 
 cv::Mat translation(double dx, double dy) { return (cv::Mat_<double>(3, 3) << 1, 0, dx, 0, 1, dy, 0, 0, 1); }
 
-TEST(NccTrackers, IdentityOnIdenticalImages) {
+TEST_F(NccTrackers, IdentityOnIdenticalImages) {
   const cv::Mat A = texture(120, 160, 1);
   const cv::Mat I = cv::Mat::eye(3, 3, CV_64F);
   std::mt19937 rng(3);
@@ -81,7 +84,7 @@ TEST(NccTrackers, IdentityOnIdenticalImages) {
   EXPECT_GE(plainOk, 190);
 }
 
-TEST(NccTrackers, KnownShift) {
+TEST_F(NccTrackers, KnownShift) {
   const cv::Mat A = texture(120, 160, 2);
   const cv::Mat B = shifted(A, 3, -2);
   int ok = 0;
@@ -103,7 +106,7 @@ TEST(NccTrackers, KnownShift) {
   EXPECT_GT(ok, 50);
 }
 
-TEST(NccTrackers, BorderGeometry) {
+TEST_F(NccTrackers, BorderGeometry) {
   const cv::Mat A = texture(100, 120, 4);
   const cv::Mat I = cv::Mat::eye(3, 3, CV_64F);
   // The patch must lie wholly inside A: at x = 2 it would start at column -2.
@@ -134,7 +137,7 @@ TEST(NccTrackers, BorderGeometry) {
   EXPECT_FALSE(plain(A, A, {20, 50}, {20, 99.0f + 6}).ok);
 }
 
-TEST(NccTrackers, UnusablePredictionsFailWithoutTouchingOutputs) {
+TEST_F(NccTrackers, UnusablePredictionsFailWithoutTouchingOutputs) {
   const cv::Mat A = texture(100, 120, 5);
   const cv::Mat I = cv::Mat::eye(3, 3, CV_64F);
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
@@ -158,7 +161,7 @@ TEST(NccTrackers, UnusablePredictionsFailWithoutTouchingOutputs) {
   }
 }
 
-TEST(NccTrackers, WarpedSampling) {
+TEST_F(NccTrackers, WarpedSampling) {
   // A horizontal ramp (activity 2) interpolates; a vertical step edge through the 2 x 2
   // neighbourhood is sampled from the nearest pixel from a height of 26 (activity 52),
   // interpolated at 25 (activity 50).
@@ -215,7 +218,7 @@ Outcome warpedThroughFrameSizedScratch(const cv::Mat& A, const cv::Mat& B, cv::P
   return o;
 }
 
-TEST(NccTrackers, WarpedWindowBufferGivesTheFrameSizedScratchResults) {
+TEST_F(NccTrackers, WarpedWindowBufferGivesTheFrameSizedScratchResults) {
   const cv::Mat A = texture(150, 200, 6);
   std::mt19937 rng(9);
   std::uniform_real_distribution<double> unit(-1, 1);

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "support/log_capture.h"
+#include "support/serial_opencv.h"
 
 namespace zaza {
 namespace {
@@ -71,13 +72,15 @@ _RefFrameCommonStatsToRegister statsWithMatches(const cv::Mat& frame, int n) {
   return stats;
 }
 
-TEST(OrbAlign, KeptMatchCount) {
+using OrbAlign = zaza_test::SerialOpenCV;
+
+TEST_F(OrbAlign, KeptMatchCount) {
   const std::pair<int, int> cases[] = {{0, 0},   {1, 0},    {40, 20},  {41, 20},  {42, 21},
                                        {99, 49}, {100, 75}, {101, 75}, {102, 76}, {500, 275}};
   for (auto [n, kept] : cases) EXPECT_EQ(orbKeptMatchCount(n), kept) << n;
 }
 
-TEST(OrbAlign, FitRunsOnlyWithMoreThan20KeptPairs) {
+TEST_F(OrbAlign, FitRunsOnlyWithMoreThan20KeptPairs) {
   const cv::Mat frame = texturedScene(320, 240, 1);
   cv::Mat blankAnchor(240, 320, CV_8UC1, cv::Scalar(0));  // not looked at: features are ready
   const cv::Mat before = (cv::Mat_<double>(3, 3) << 1, 0, 7, 0, 1, 8, 0, 0, 1);
@@ -102,7 +105,7 @@ TEST(OrbAlign, FitRunsOnlyWithMoreThan20KeptPairs) {
   }
 }
 
-TEST(OrbAlign, NoModelLeavesTheHomographyAndReturnsZero) {
+TEST_F(OrbAlign, NoModelLeavesTheHomographyAndReturnsZero) {
   const cv::Mat frame = texturedScene(320, 240, 2);
   gFit = FitRecord{};
   gFit.giveModel = false;
@@ -117,7 +120,7 @@ TEST(OrbAlign, NoModelLeavesTheHomographyAndReturnsZero) {
   EXPECT_EQ(log.find("alignImages: orb:").size(), 1u);
 }
 
-TEST(OrbAlign, FeaturelessImagesReturnZeroWithoutLogging) {
+TEST_F(OrbAlign, FeaturelessImagesReturnZeroWithoutLogging) {
   cv::Mat flat(240, 320, CV_8UC1, cv::Scalar(90));
   cv::Mat frame = texturedScene(320, 240, 3);
   cv::Mat H = cv::Mat::eye(3, 3, CV_64F);
@@ -164,7 +167,7 @@ cv::Mat rotation(double degrees, cv::Point2d centre) {
   return H;
 }
 
-TEST(OrbAlign, RecoversShiftAndSmallRotation) {
+TEST_F(OrbAlign, RecoversShiftAndSmallRotation) {
   expectRecovered(shift(7.0, -4.0));
   expectRecovered(shift(-12.5, 3.25));
   expectRecovered(rotation(3.0, {160, 120}));

@@ -8,9 +8,12 @@
 
 #include "engine/operation_pipeline.h"
 #include "engine/scale_down_rows.h"
+#include "support/serial_opencv.h"
 
 namespace zaza {
 namespace {
+
+using Pyramid = zaza_test::SerialOpenCV;
 
 cv::Mat randomImage(int rows, int cols, uint64_t seed) {
   cv::Mat img(rows, cols, CV_8UC1);
@@ -56,7 +59,7 @@ Pyramids build(const cv::Mat& anchor, const cv::Mat& frame, int scale) {
   return p;
 }
 
-TEST(Pyramid, LevelSizes) {
+TEST_F(Pyramid, LevelSizes) {
   struct Case {
     cv::Size full;
     int scale;
@@ -88,7 +91,7 @@ TEST(Pyramid, LevelSizes) {
   }
 }
 
-TEST(Pyramid, LevelsAndTablesFollowTheirSources) {
+TEST_F(Pyramid, LevelsAndTablesFollowTheirSources) {
   // Odd sizes, so that the last partial blocks of every level are dropped.
   for (int scale : {1, 2, 4}) {
     const cv::Mat anchor = randomImage(1037, 1293, 3);
@@ -106,7 +109,7 @@ TEST(Pyramid, LevelsAndTablesFollowTheirSources) {
   }
 }
 
-TEST(Pyramid, PooledRunEqualsSequentialRun) {
+TEST_F(Pyramid, PooledRunEqualsSequentialRun) {
   const cv::Mat anchor = randomImage(1501, 2003, 5);
   const cv::Mat frame = randomImage(1501, 2003, 6);
   const Pyramids pooled = build(anchor, frame, 2);
@@ -134,14 +137,14 @@ TEST(Pyramid, PooledRunEqualsSequentialRun) {
   }
 }
 
-TEST(Pyramid, FrameLevelsAreNeverHistogrammed) {
+TEST_F(Pyramid, FrameLevelsAreNeverHistogrammed) {
   const cv::Mat anchor = randomImage(640, 480, 7);
   const Pyramids p1 = build(anchor, randomImage(640, 480, 8), 2);
   const Pyramids p2 = build(anchor, cv::Mat(640, 480, CV_8UC1, cv::Scalar(255)), 2);
   for (int l = 0; l < 4; ++l) EXPECT_TRUE(same(p1.tables[l], p2.tables[l])) << l;
 }
 
-TEST(Pyramid, LevelsWithoutPixelsGetNoTable) {
+TEST_F(Pyramid, LevelsWithoutPixelsGetNoTable) {
   // (rows, cols) at scale 1, and for each level whether it has pixels. A level of rows
   // without columns (or columns without rows) is refused: no table, nothing read.
   struct Case {
