@@ -21,7 +21,7 @@ bool findCellCorner(const uint8_t* origin, size_t stride, int width, int height,
   // is kept. Each row is prescreened at the threshold its scan starts with; a threshold
   // raised within the row only rejects more, and the segment test decides at the
   // current one.
-  if (width <= 0 || width > kMaxDetectionWidth) return false;
+  if (width <= 0 || width + 6 > kMaxDetectionWidth) return false;
   const unsigned int s = static_cast<unsigned int>(stride);
   uint8_t pass[kMaxDetectionWidth];
   ptrdiff_t offsets[16];

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <opencv2/core.hpp>
-#include <vector>
 
 #include "engine/row_operation.h"
 
