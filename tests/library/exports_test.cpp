@@ -50,7 +50,7 @@ std::set<std::string> exportMapNames() {
 }
 
 // Names built so far; grows as the library does.
-const std::set<std::string> kBuilt = {};
+const std::set<std::string> kBuilt = {"lynV5w_1"};
 
 TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {
   const std::set<std::string> allowed = exportMapNames();
