@@ -164,11 +164,11 @@ bool allFinite(const float* h, int n) {
 // across the best-fitting line is below 1e-5 of the coordinates' magnitude, far below any
 // usable geometry and far above the rounding of single-precision coordinates.
 bool collinear(const float* points, uint32_t step, const uint16_t* indices, uint32_t count) {
-  double mx = 0.0, my = 0.0, scale = 1.0;
+  double mx = 0.0, my = 0.0, scale = 0.0;
   for (uint32_t k = 0; k < count; ++k) {
     const float* p = points + static_cast<size_t>(indices[k]) * step;
     mx += p[0], my += p[1];
-    scale = std::max({scale, 1.0 + std::fabs(static_cast<double>(p[0])), 1.0 + std::fabs(static_cast<double>(p[1]))});
+    scale = std::max({scale, std::fabs(static_cast<double>(p[0])), std::fabs(static_cast<double>(p[1]))});
   }
   mx /= count, my /= count;
   double cxx = 0.0, cxy = 0.0, cyy = 0.0;
@@ -213,7 +213,7 @@ HomographyFit fitHomography(const lynCorrespondences& corr, float* H) {
   if (wellConditioned(single) && choleskySolve(single, h) && allFinite(h, kUnknowns)) {
     std::copy(h, h + kUnknowns, H);
     H[8] = 1.0f;
-    return HomographyFit::kSolved;
+    return HomographyFit::kSolvedSingle;
   }
 
   std::fill(H, H + 9, 0.0f);
@@ -230,7 +230,7 @@ HomographyFit fitHomography(const lynCorrespondences& corr, float* H) {
     setUnsolved(H);
     return HomographyFit::kDegenerate;
   }
-  return HomographyFit::kSolved;
+  return HomographyFit::kSolvedDouble;
 }
 
 void lynGeomHomographyFitf32(const lynCorrespondences* corr, float* H) { fitHomography(*corr, H); }
@@ -252,8 +252,7 @@ Residual residual(const float* H, const Pair& p) {
 
 }  // namespace
 
-int lynGeomHomographyEvaluatef32(const lynCorrespondences* corr, const float* H, unsigned short* inliers,
-                                 int* count) {
+int lynGeomHomographyEvaluatef32(const lynCorrespondences* corr, const float* H, unsigned short* inliers, int* count) {
   int result = 0;
   *count = 0;
   for (uint32_t k = 0; k < corr->numIndices; ++k) {

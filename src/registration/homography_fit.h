@@ -11,10 +11,11 @@ namespace zaza {
 
 // Outcome of fitHomography.
 enum class HomographyFit {
-  kSolved,      // H is the least-squares solution, h8 = 1
-  kTooFew,      // fewer than four indices: all nine entries 0
-  kUnsolved,    // the normal equations could not be factored: h0 .. h7 = 0, h8 = 1
-  kDegenerate,  // collinear or coincident points, or no finite solution: h0 .. h7 = 0, h8 = 1
+  kSolvedSingle,  // H is the least-squares solution, h8 = 1, solved in single precision
+  kSolvedDouble,  // the same, solved in double precision
+  kTooFew,        // fewer than four indices: all nine entries 0
+  kUnsolved,      // the normal equations could not be factored: h0 .. h7 = 0, h8 = 1
+  kDegenerate,    // collinear or coincident points, or no finite solution: h0 .. h7 = 0, h8 = 1
 };
 
 // Fits H to the indexed pairs (h8 fixed at 1, raw coordinates), in single precision,

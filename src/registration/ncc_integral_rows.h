@@ -15,9 +15,8 @@ namespace zaza {
 // starts at 0 on every call. With colSum holding the sums of all rows above, the output
 // rows are thus the next four rows of the integral images (without their zero column).
 // Strides of the outputs are in entries; arithmetic is modulo 2^32.
-inline void integralRows4Twin(const uint8_t* src, int64_t width, int64_t srcStride, uint32_t* sumOut,
-                              uint32_t* sqOut, int64_t sumStride, int64_t sqStride, uint32_t* colSum,
-                              uint32_t* colSqSum) {
+inline void integralRows4Twin(const uint8_t* src, int64_t width, int64_t srcStride, uint32_t* sumOut, uint32_t* sqOut,
+                              int64_t sumStride, int64_t sqStride, uint32_t* colSum, uint32_t* colSqSum) {
   if (width < 8) return;
   const int64_t columns = width / 8 * 8;
   uint32_t total[4] = {0, 0, 0, 0};

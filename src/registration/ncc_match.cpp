@@ -89,7 +89,8 @@ bool matchSquare8x8(const cv::Mat& window, const cv::Mat& patch, double threshol
   Best best;
   for (int v = 0; v <= 2 * r; ++v) {
     if (v >= kNccTableSize) {
-      for (int u = 0; u <= 2 * r; ++u) __android_log_print(ZAZA_LOG_ERROR, "zq", "\n %s: KW exit ", "lynNCCPatchOnSquare8x8u8");
+      for (int u = 0; u <= 2 * r; ++u)
+        __android_log_print(ZAZA_LOG_ERROR, "zq", "\n %s: KW exit ", "lynNCCPatchOnSquare8x8u8");
       continue;
     }
     for (int u = 0; u <= 2 * r && u < kMaxPositions; ++u) {
@@ -173,8 +174,8 @@ void calcSums(unsigned int* sumTable, unsigned int* sqTable, int stride, int x, 
   sqSum = sqTable[bottom + x + 8] + sqTable[top + x] - sqTable[top + x + 8] - sqTable[bottom + x];
 }
 
-int calcNCC(int x, int y, int patchTerm, int (*covTable)[kNccTableSize], unsigned int* sumTable,
-            unsigned int* sqTable, int stride) {
+int calcNCC(int x, int y, int patchTerm, int (*covTable)[kNccTableSize], unsigned int* sumTable, unsigned int* sqTable,
+            int stride) {
   unsigned s = 0, q = 0;
   calcSums(sumTable, sqTable, stride, x, y, s, q);
   const unsigned var = q - s * s / 64;
@@ -186,8 +187,8 @@ int calcNCC(int x, int y, int patchTerm, int (*covTable)[kNccTableSize], unsigne
 bool matchNCC(const cv::Mat& window, const cv::Mat& patch, double threshold, cv::Point_<float>& match) {
   const int n = window.rows;
   const int margin = n - kPatch;
-  const bool fast = patch.rows == kPatch && patch.cols == kPatch && window.rows == window.cols && margin <= 11 &&
-                    margin % 2 == 0;
+  const bool fast =
+      patch.rows == kPatch && patch.cols == kPatch && window.rows == window.cols && margin <= 11 && margin % 2 == 0;
   return fast ? matchSquare8x8(window, patch, threshold, match) : matchGeneral(window, patch, threshold, match);
 }
 

@@ -31,7 +31,7 @@ void calcSums(unsigned int* sumTable, unsigned int* sqTable, int stride, int x, 
 // Correlation of the block at (x, y) scaled by 128 and rounded half away from zero:
 // covTable[y][x] * 128 / sqrt(patchTerm * var), var the block's sum of squared
 // deviations times 64 from calcSums. patchTerm is the patch's; x must be below 19.
-int calcNCC(int x, int y, int patchTerm, int (*covTable)[kNccTableSize], unsigned int* sumTable,
-            unsigned int* sqTable, int stride);
+int calcNCC(int x, int y, int patchTerm, int (*covTable)[kNccTableSize], unsigned int* sumTable, unsigned int* sqTable,
+            int stride);
 
 }  // namespace zaza

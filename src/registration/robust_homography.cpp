@@ -163,8 +163,7 @@ cv::Mat findHomography(const std::vector<cv::Point2f>& points1, const std::vecto
     }
   }
   const int64_t t3 = cv::getTickCount();
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t\t\tfindHomography After Lo:  Number of inliers = %d\n\n",
-                      bestCount);
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t\t\tfindHomography After Lo:  Number of inliers = %d\n\n", bestCount);
 
   mask = cv::Mat::zeros(n, 1, CV_8U);
   cv::Mat result;
@@ -178,8 +177,7 @@ cv::Mat findHomography(const std::vector<cv::Point2f>& points1, const std::vecto
   }
   const int64_t t4 = cv::getTickCount();
   __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: Init: %.2f ms\n", "findHomography", milliseconds(t0, t1));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: GeoHomography: %.2f ms\n", "findHomography",
-                      milliseconds(t1, t2));
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: GeoHomography: %.2f ms\n", "findHomography", milliseconds(t1, t2));
   __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: LocalOptimizedMsac: %.2f ms\n", "findHomography",
                       milliseconds(t2, t3));
   __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t\t%s: Total: %.2f ms\n\n", "findHomography", milliseconds(t0, t4));

@@ -16,9 +16,9 @@
 namespace zaza {
 
 enum HomographyMethod {
-  kHomographyRansac = 8,    // best model by inlier count
-  kHomographyMsac = 16,     // best model by MSAC cost
-  kHomographyMsacLo = 32,   // MSAC, then local optimisation of the best models
+  kHomographyRansac = 8,   // best model by inlier count
+  kHomographyMsac = 16,    // best model by MSAC cost
+  kHomographyMsacLo = 32,  // MSAC, then local optimisation of the best models
 };
 
 // Iterations needed for 99 % confidence of one outlier-free sample of four pairs at
