@@ -1,5 +1,6 @@
 #include "registration/ncc_match.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "orvix_zaza_t4.h"
 #include "platform/android_log.h"
+#include "registration/ncc_cross_sums.h"
 
 namespace zaza {
 namespace {
@@ -93,14 +95,8 @@ bool matchSquare8x8(const cv::Mat& window, const cv::Mat& patch, double threshol
         __android_log_print(ZAZA_LOG_ERROR, "zq", "\n %s: KW exit ", "lynNCCPatchOnSquare8x8u8");
       continue;
     }
-    for (int u = 0; u <= 2 * r && u < kMaxPositions; ++u) {
-      int x = 0;
-      for (int i = 0; i < kPatch; ++i) {
-        const uint8_t* w = window.ptr<uint8_t>(v + i) + u;
-        for (int j = 0; j < kPatch; ++j) x += p[i][j] * w[j];
-      }
-      cross[u] = x;
-    }
+    nccCrossSums(&p[0][0], window.ptr<uint8_t>(v), static_cast<ptrdiff_t>(window.step[0]),
+                 std::min(2 * r + 1, kMaxPositions), cross);
     for (int u = 0; u <= 2 * r; ++u) {
       if (u >= kMaxPositions) {
         __android_log_print(ZAZA_LOG_ERROR, "zq", "\n %s: KW exit ", "lynNCCPatchOnSquare8x8u8");
@@ -166,13 +162,6 @@ bool matchGeneral(const cv::Mat& window, const cv::Mat& patch, double threshold,
 }
 
 }  // namespace
-
-void calcSums(unsigned int* sumTable, unsigned int* sqTable, int stride, int x, int y, unsigned int& sum,
-              unsigned int& sqSum) {
-  const int top = y * stride, bottom = (y + 8) * stride;
-  sum = sumTable[bottom + x + 8] + sumTable[top + x] - sumTable[top + x + 8] - sumTable[bottom + x];
-  sqSum = sqTable[bottom + x + 8] + sqTable[top + x] - sqTable[top + x + 8] - sqTable[bottom + x];
-}
 
 int calcNCC(int x, int y, int patchTerm, int (*covTable)[kNccTableSize], unsigned int* sumTable, unsigned int* sqTable,
             int stride) {

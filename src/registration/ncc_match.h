@@ -25,8 +25,12 @@ bool matchNCC(const cv::Mat& window, const cv::Mat& patch, double threshold, cv:
 
 // Sum and squared sum of the 8x8 block with top-left corner (x, y), from integral images
 // with row pitch stride (entries).
-void calcSums(unsigned int* sumTable, unsigned int* sqTable, int stride, int x, int y, unsigned int& sum,
-              unsigned int& sqSum);
+inline void calcSums(unsigned int* sumTable, unsigned int* sqTable, int stride, int x, int y, unsigned int& sum,
+                     unsigned int& sqSum) {
+  const int top = y * stride, bottom = (y + 8) * stride;
+  sum = sumTable[bottom + x + 8] + sumTable[top + x] - sumTable[top + x + 8] - sumTable[bottom + x];
+  sqSum = sqTable[bottom + x + 8] + sqTable[top + x] - sqTable[top + x + 8] - sqTable[bottom + x];
+}
 
 // Correlation of the block at (x, y) scaled by 128 and rounded half away from zero:
 // covTable[y][x] * 128 / sqrt(patchTerm * var), var the block's sum of squared

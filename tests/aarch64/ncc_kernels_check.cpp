@@ -1,6 +1,7 @@
-// lynV5w_1 in assembly against its portable twin: equal integral rows and column sums
-// for widths 0 .. 40, 64, 257 and more, at any start offset and stride, nothing written
-// past the processed columns, and the callee-saved registers kept.
+// The NCC matcher's AArch64 kernels against their portable references: lynV5w_1 in
+// assembly (equal integral rows and column sums for widths 0 .. 40, 64, 257 and more, at
+// any start offset and stride, nothing written past the processed columns, the
+// callee-saved registers kept) and the Advanced SIMD cross sums.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "orvix_zaza_t4.h"
+#include "registration/ncc_cross_sums.h"
 #include "registration/ncc_integral_rows.h"
 
 // void callV5wWithSentinels(const uint64_t args[9], const uint64_t in[18], uint64_t out[18])
@@ -185,6 +187,24 @@ TEST(IntegralRowsAsm, KeepsCalleeSavedRegisters) {
     callV5wWithSentinels(args, in, out);
     for (int i = 0; i < 18; ++i) EXPECT_EQ(out[i], in[i]) << "register slot " << i << ", width " << w;
     expectSame(twin, ours);
+  }
+}
+
+TEST(NccCrossSumsNeon, EqualsTheReference) {
+  std::mt19937 rng(8);
+  for (int count = 0; count <= 40; ++count) {
+    for (int offset = 0; offset < 16; ++offset) {
+      const ptrdiff_t stride = count + 7 + offset + static_cast<ptrdiff_t>(rng() % 9);
+      std::vector<uint8_t> window(offset + 7 * stride + count + 7);  // exactly the bytes read
+      std::vector<uint8_t> patch(64);
+      const bool extreme = offset % 4 == 0;
+      for (auto& p : window) p = extreme ? 255 : static_cast<uint8_t>(rng());
+      for (auto& p : patch) p = extreme ? 255 : static_cast<uint8_t>(rng());
+      std::vector<int32_t> want(count + 1, -7), got(count + 1, -7);
+      zaza::nccCrossSumsRef(patch.data(), window.data() + offset, stride, count, want.data());
+      zaza::nccCrossSums(patch.data(), window.data() + offset, stride, count, got.data());
+      ASSERT_EQ(want, got) << "count " << count << ", offset " << offset;
+    }
   }
 }
 
