@@ -46,6 +46,9 @@ bool LocalOptimizedMsac(lynCorrespondences& corr, const std::vector<uint16_t>& a
                         const std::vector<uint16_t>& inliers, int inlierCount, float& score,
                         std::vector<uint16_t>& bestInliers, int& bestCount) {
   static constexpr float kThresholds[] = {1.2f, 1.1f, 1.0f};
+  pointAt(corr, allIndices.data(), static_cast<int>(allIndices.size()));
+  // Samples of 20 need at least 20 inliers to draw from.
+  if (inlierCount < kLocalSampleSize) return false;
   std::vector<uint16_t> working(inliers.begin(), inliers.begin() + inlierCount);
   std::vector<uint16_t> scratch(corr.numPoints);
   float H[9];

@@ -249,6 +249,16 @@ TEST(LocalOptimizedMsac, LowersTheScoreOnlyWithEnoughInliers) {
     EXPECT_EQ(corr.numIndices, 250u);
   }
   {
+    // Fewer than 20 inliers cannot be sampled: nothing to refine.
+    float score = 1.0f;
+    std::vector<uint16_t> best;
+    int bestCount = 0;
+    EXPECT_FALSE(LocalOptimizedMsac(corr, all, inliers, 19, score, best, bestCount));
+    EXPECT_EQ(score, 1.0f);
+    EXPECT_TRUE(best.empty());
+    EXPECT_EQ(corr.indices, all.data());
+  }
+  {
     // A score of 1 (every pair an outlier) is beaten by a model on the true inliers.
     float score = 1.0f;
     std::vector<uint16_t> best;
