@@ -88,20 +88,21 @@ bool matchSquare8x8(const cv::Mat& window, const cv::Mat& patch, double threshol
   }
   const int patchTerm = sp2 - sp * sp / 64;
 
+  // Positions beyond the tables are skipped with a log line; the entry conditions keep
+  // every position inside them.
+  auto outsideTables = [](int u, int v) {
+    if (v < kNccTableSize && u < kMaxPositions) return false;
+    __android_log_print(ZAZA_LOG_ERROR, "zq", "\n %s: KW exit ", "lynNCCPatchOnSquare8x8u8");
+    return true;
+  };
   Best best;
   for (int v = 0; v <= 2 * r; ++v) {
-    if (v >= kNccTableSize) {
-      for (int u = 0; u <= 2 * r; ++u)
-        __android_log_print(ZAZA_LOG_ERROR, "zq", "\n %s: KW exit ", "lynNCCPatchOnSquare8x8u8");
-      continue;
+    if (v < kNccTableSize) {
+      nccCrossSums(&p[0][0], window.ptr<uint8_t>(v), static_cast<ptrdiff_t>(window.step[0]),
+                   std::min(2 * r + 1, kMaxPositions), cross);
     }
-    nccCrossSums(&p[0][0], window.ptr<uint8_t>(v), static_cast<ptrdiff_t>(window.step[0]),
-                 std::min(2 * r + 1, kMaxPositions), cross);
     for (int u = 0; u <= 2 * r; ++u) {
-      if (u >= kMaxPositions) {
-        __android_log_print(ZAZA_LOG_ERROR, "zq", "\n %s: KW exit ", "lynNCCPatchOnSquare8x8u8");
-        continue;
-      }
+      if (outsideTables(u, v)) continue;
       unsigned s = 0, q = 0;
       calcSums(sum, sq, pitch, u, v, s, q);
       const int k = cross[u] - static_cast<int>(static_cast<unsigned>(sp) * s / 64);
