@@ -58,6 +58,7 @@ TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {
   for (const std::string& name : dynamicSymbols(true)) {
     if (name.rfind("LOG", 0) == 0 || name.find("@") != std::string::npos) continue;
     EXPECT_TRUE(allowed.count(name)) << "unexpected export " << name;
+    EXPECT_TRUE(kBuilt.count(name)) << name << " exported but not listed as built";
   }
   const std::set<std::string> defined = dynamicSymbols(true);
   for (const std::string& name : kBuilt) {
