@@ -48,8 +48,7 @@ ZAZA_API uint32_t lynAlphaBlendEighthPerRow_asm(const uint8_t* a, const uint8_t*
 
 /* Scales each chroma value's distance from 128 by gain[x / 8] / 32 (signed), rounded
  * half up and saturated, over 32 * (width / 32) pixels. Returns 0 when width < 128. */
-ZAZA_API uint32_t lynChromaBoostEighthPerRow_asm(const uint8_t* src, uint32_t width, const int8_t* gain,
-                                                 uint8_t* dst);
+ZAZA_API uint32_t lynChromaBoostEighthPerRow_asm(const uint8_t* src, uint32_t width, const int8_t* gain, uint8_t* dst);
 
 /* The same routine as lynAlphaBlendEighthPerRow_asm under a second name. */
 ZAZA_API uint32_t addConstant_kpa(const uint8_t* a, const uint8_t* b, uint32_t width, const uint8_t* alpha,

@@ -4,7 +4,6 @@
 #if !defined(__aarch64__) || defined(ZAZA_EXPORTED_KERNEL_TWINS)
 
 #include "engine/exported_kernels_ref.h"
-
 #include "orvix_zaza_t4.h"
 
 namespace zaza {
@@ -25,8 +24,7 @@ uint32_t lut8Approx2DEighthTwin(const uint8_t* src, uint32_t width, const uint8_
   return 8 * blocks;
 }
 
-uint32_t alphaBlendEighthTwin(const uint8_t* a, const uint8_t* b, uint32_t width, const uint8_t* alpha,
-                              uint8_t* dst) {
+uint32_t alphaBlendEighthTwin(const uint8_t* a, const uint8_t* b, uint32_t width, const uint8_t* alpha, uint8_t* dst) {
   const uint32_t blocks = width / 32;
   if (blocks < kAlphaBlendMinBlocks32) return 0;
   const uint32_t n = 32 * blocks;

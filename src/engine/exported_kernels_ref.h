@@ -17,8 +17,7 @@ constexpr uint32_t kChromaBoostMinBlocks32 = 4;
 
 uint32_t lut8Approx2DEighthTwin(const uint8_t* src, uint32_t width, const uint8_t* selectors, const uint8_t* tables,
                                 uint8_t* dst);
-uint32_t alphaBlendEighthTwin(const uint8_t* a, const uint8_t* b, uint32_t width, const uint8_t* alpha,
-                              uint8_t* dst);
+uint32_t alphaBlendEighthTwin(const uint8_t* a, const uint8_t* b, uint32_t width, const uint8_t* alpha, uint8_t* dst);
 uint32_t chromaBoostEighthTwin(const uint8_t* src, uint32_t width, const int8_t* gain, uint8_t* dst);
 
 }  // namespace zaza

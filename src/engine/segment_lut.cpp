@@ -18,7 +18,8 @@ void buildSegmentLUT(const unsigned char* curve, unsigned char* base, signed cha
     // Single precision, multiplication first; the half is added in double precision
     // and the sum rounded back to single, so that q = 0 lands on -0.5 and truncates to 0.
     const float q = (static_cast<float>(last) - static_cast<float>(first)) * 8.0f / 7.0f;
-    float r = q > 0.0f ? static_cast<float>(static_cast<double>(q) + 0.5) : static_cast<float>(static_cast<double>(q) - 0.5);
+    float r =
+        q > 0.0f ? static_cast<float>(static_cast<double>(q) + 0.5) : static_cast<float>(static_cast<double>(q) - 0.5);
     r = r < -128.0f ? -128.0f : (r > 127.0f ? 127.0f : r);
     slope[k] = static_cast<signed char>(static_cast<int>(r));  // in range: truncates toward zero
   }
@@ -76,8 +77,7 @@ void lynLUT8ApproxPerRow(const unsigned char* src, unsigned int width, const uns
   const __m256i baseLo = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base)));
   const __m256i baseHi = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16)));
   const __m256i slopeLo = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slope)));
-  const __m256i slopeHi =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slope + 16)));
+  const __m256i slopeHi = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slope + 16)));
   const __m256i low5 = _mm256_set1_epi8(0x1f);
   const __m256i seven = _mm256_set1_epi8(7);
   const __m256i fifteen = _mm256_set1_epi8(15);

@@ -195,8 +195,8 @@ TEST(ExportedKernelsAarch64, ReadOnlyTheProcessedSpan) {
     PageEndBuffer chroma(nBoost), gain(nBoost / 8);
     fill(chroma.data(), nBoost);
     fill(gain.data(), nBoost / 8);
-    EXPECT_EQ(nBoost, lynChromaBoostEighthPerRow_asm(chroma.data(), width,
-                                                     reinterpret_cast<const int8_t*>(gain.data()), dst.data()));
+    EXPECT_EQ(nBoost, lynChromaBoostEighthPerRow_asm(chroma.data(), width, reinterpret_cast<const int8_t*>(gain.data()),
+                                                     dst.data()));
   }
 }
 
