@@ -83,13 +83,13 @@ TEST(ExportedKernels, ThresholdsAndCounts) {
     GuardedRow blend(w, 5);
     EXPECT_EQ(c.blend, lynAlphaBlendEighthPerRow_asm(src.data(), other.data(), w, alphaZero.data(), blend.data())) << w;
     EXPECT_TRUE(blend.intactExcept(c.blend)) << w;
-    EXPECT_EQ(0, std::memcmp(other.data(), blend.data(), c.blend)) << w;
+    EXPECT_TRUE(std::equal(other.begin(), other.begin() + c.blend, blend.data())) << w;
 
     const std::vector<int8_t> gainOne(w / 8, 32);
     GuardedRow boost(w, 5);
     EXPECT_EQ(c.boost, lynChromaBoostEighthPerRow_asm(src.data(), w, gainOne.data(), boost.data())) << w;
     EXPECT_TRUE(boost.intactExcept(c.boost)) << w;
-    EXPECT_EQ(0, std::memcmp(src.data(), boost.data(), c.boost)) << w;
+    EXPECT_TRUE(std::equal(src.begin(), src.begin() + c.boost, boost.data())) << w;
   }
 }
 
