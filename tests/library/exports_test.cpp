@@ -45,7 +45,19 @@ std::set<std::string> exportMapNames() {
 }
 
 // Names built so far; grows as the library does.
-const std::set<std::string> kBuilt = {};
+const std::set<std::string> kBuilt = {
+    "Mfnry303",
+    "Mfnrjmf9K6K5NQ",
+    "Mfnry404",
+    "Mfnruf6H4LqsSk",
+    "Mfnry101",
+    "Mfnry202",
+    "EstimateSharpnessScoreAndSortAnchorToFirst",
+    "ZazaAbortFrame",
+    "ZazaIsFrameAborted",
+    "ZazaResetFrameAbortFlag",
+    "ZazaSetFrameRunningState",
+};
 
 TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {
   const std::set<std::string> allowed = exportMapNames();
