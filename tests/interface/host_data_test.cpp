@@ -10,7 +10,7 @@ namespace {
 
 TEST(HostData, PlanesAreViewsOfTheHostMemory) {
   std::vector<uint8_t> luma(40 * 7, 0);
-  const cv::Mat y = wrapLumaPlane(luma.data(), 40, 33, 7);
+  cv::Mat y = wrapLumaPlane(luma.data(), 40, 33, 7);
   EXPECT_EQ(y.rows, 7);
   EXPECT_EQ(y.cols, 33);
   EXPECT_EQ(y.type(), CV_8UC1);
