@@ -26,7 +26,8 @@
 extern "C" {
 #endif
 
-/* Status codes. */
+/* Status codes. An entry that returns a status answers a failure caught inside the
+ * library (nothing ever propagates to the host) with one of the last three. */
 #define ZAZA_OK 0u
 /* Destroy was given a null handle. */
 #define ZAZA_ERR_NULL_HANDLE 5u
@@ -120,11 +121,6 @@ ZAZA_API uint32_t ZazaResetFrameAbortFlag(ZazaHandle handle);
 
 /* Marks the frame as running (non-zero) or not running (0). Returns 0. */
 ZAZA_API uint32_t ZazaSetFrameRunningState(ZazaHandle handle, uint8_t running);
-
-/* ---- Exported row kernels --------------------------------------------------------- */
-/* The declarations of the exported row kernels (lynV5w_1,
- * lynLUT8Approx2DEighthPerRow_asm, lynAlphaBlendEighthPerRow_asm,
- * lynChromaBoostEighthPerRow_asm, addConstant_kpa) go here. */
 
 #ifdef __cplusplus
 }
