@@ -2,10 +2,9 @@
 // memory (nothing is copied), and the host's rectangles.
 #pragma once
 
-#include <opencv2/core.hpp>
-
 #include <cstddef>
 #include <cstdint>
+#include <opencv2/core.hpp>
 
 #include "orvix_zaza_t4.h"
 

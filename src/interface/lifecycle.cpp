@@ -40,9 +40,7 @@ extern "C" ZAZA_API uint32_t Mfnry404(ZazaHandle handle) {
   }
 }
 
-extern "C" ZAZA_API uint32_t Mfnruf6H4LqsSk(void) {
-  return gFirstCallSeen.exchange(1, std::memory_order_acq_rel);
-}
+extern "C" ZAZA_API uint32_t Mfnruf6H4LqsSk(void) { return gFirstCallSeen.exchange(1, std::memory_order_acq_rel); }
 
 extern "C" ZAZA_API uint32_t Mfnry101(void) { return 0; }
 

@@ -54,8 +54,8 @@ void estimateSharpnessScore_sliced(const cv::Mat& luma, int band, int64_t start,
   for (int64_t y64 = start; y64 + band < limit; y64 += kSharpnessBandSpacing) {
     const int y = static_cast<int>(y64);
     // Differences two columns apart across the band, and two rows apart one column in.
-    const double nx = cv::norm(luma(cv::Rect(0, y, w, kSharpnessBandRows)),
-                               luma(cv::Rect(2, y, w, kSharpnessBandRows)), cv::NORM_L2);
+    const double nx =
+        cv::norm(luma(cv::Rect(0, y, w, kSharpnessBandRows)), luma(cv::Rect(2, y, w, kSharpnessBandRows)), cv::NORM_L2);
     const double ny = cv::norm(luma(cv::Rect(1, y - 1, w, kSharpnessBandRows)),
                                luma(cv::Rect(1, y + 1, w, kSharpnessBandRows)), cv::NORM_L2);
     sum = (nx * nx + ny * ny) + sum;
@@ -94,8 +94,7 @@ float sharpnessScore(const cv::Mat& luma, const SliceLauncher& launch) {
     if (e) std::rethrow_exception(e);
   }
   const double energy = (((0.0 + sums[0]) + sums[1]) + sums[2]) + sums[3];
-  return static_cast<float>(energy * 160.0 / 15.0 / static_cast<double>(luma.cols) /
-                            static_cast<double>(luma.rows));
+  return static_cast<float>(energy * 160.0 / 15.0 / static_cast<double>(luma.cols) / static_cast<double>(luma.rows));
 }
 
 std::vector<RankedFrame> keepSharpest(std::vector<RankedFrame> frames) {

@@ -3,10 +3,9 @@
 // those within 0.85 of the best are kept.
 #pragma once
 
-#include <opencv2/core.hpp>
-
 #include <cstdint>
 #include <functional>
+#include <opencv2/core.hpp>
 #include <thread>
 #include <vector>
 

@@ -2,10 +2,9 @@
 // turns anything it throws into a status code of the public header.
 #pragma once
 
-#include <opencv2/core.hpp>
-
 #include <cstdint>
 #include <new>
+#include <opencv2/core.hpp>
 #include <stdexcept>
 
 #include "orvix_zaza_t4.h"

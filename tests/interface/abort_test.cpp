@@ -1,3 +1,5 @@
+#include "interface/abort.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,7 +7,6 @@
 #include <functional>
 #include <thread>
 
-#include "interface/abort.h"
 #include "interface/instance.h"
 #include "orvix_zaza_t4.h"
 #include "support/log_capture.h"
@@ -133,8 +134,8 @@ TEST(Abort, WaitEndingPaths) {
   struct Case {
     const char* name;
     uint8_t runningAtStart;
-    bool resetInPause;       // else the host clears running in the pause
-    uint8_t runningAtEnd;    // what the host stores once the wait is over
+    bool resetInPause;     // else the host clears running in the pause
+    uint8_t runningAtEnd;  // what the host stores once the wait is over
     int expectedPauses;
     uint8_t expectedRunning;
   };

@@ -1,9 +1,9 @@
+#include "interface/host_data.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "interface/host_data.h"
 
 namespace zaza {
 namespace {
