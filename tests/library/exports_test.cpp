@@ -50,8 +50,23 @@ std::set<std::string> exportMapNames() {
 }
 
 // Names built so far; grows as the library does.
-const std::set<std::string> kBuilt = {"lynLUT8Approx2DEighthPerRow_asm", "lynAlphaBlendEighthPerRow_asm",
-                                      "lynChromaBoostEighthPerRow_asm", "addConstant_kpa"};
+const std::set<std::string> kBuilt = {
+    "Mfnry303",
+    "Mfnrjmf9K6K5NQ",
+    "Mfnry404",
+    "Mfnruf6H4LqsSk",
+    "Mfnry101",
+    "Mfnry202",
+    "EstimateSharpnessScoreAndSortAnchorToFirst",
+    "ZazaAbortFrame",
+    "ZazaIsFrameAborted",
+    "ZazaResetFrameAbortFlag",
+    "ZazaSetFrameRunningState",
+    "lynLUT8Approx2DEighthPerRow_asm",
+    "lynAlphaBlendEighthPerRow_asm",
+    "lynChromaBoostEighthPerRow_asm",
+    "addConstant_kpa",
+};
 
 TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {
   const std::set<std::string> allowed = exportMapNames();
