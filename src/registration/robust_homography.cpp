@@ -50,7 +50,7 @@ bool LocalOptimizedMsac(lynCorrespondences& corr, const std::vector<uint16_t>& a
   // Samples of 20 need at least 20 inliers to draw from.
   if (inlierCount < kLocalSampleSize) return false;
   std::vector<uint16_t> working(inliers.begin(), inliers.begin() + inlierCount);
-  std::vector<uint16_t> scratch(corr.numPoints);
+  std::vector<uint16_t> scratch(std::max<size_t>(corr.numPoints, allIndices.size()));
   float H[9];
   RandomSampler sampler;
   float accumulated = 0.0f;  // never reset: each evaluation continues the previous result
