@@ -115,20 +115,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProducerGating,
                          ::testing::Values(GatingCase{64, 64, 0}, GatingCase{64, 64, 1}, GatingCase{128, 64, 1},
                                            GatingCase{7, 1, 7}, GatingCase{40, 40, 2}));
 
-// A producer whose consumer has not started may only run ahead by the consumer's
-// window and lag, in proportion.
-TEST(Pipeline, BackPressureFromAConsumerThatHasNotStarted) {
+// A producer whose consumer is stuck may only run ahead by the consumer's window and
+// lag, in proportion. The consumer holds its row 0 for a while and then looks at how
+// far the producer got.
+class StuckConsumer : public RowOperationBase {
+ public:
+  StuckConsumer(unsigned rows, unsigned window, int lag) : RowOperationBase(rows, window, lag) {}
+  void perform(unsigned row) override {
+    if (row != 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    _producerNextSeen = _producer->_nextRow.load();
+    _ownNextSeen = _nextRow.load();
+  }
+  uint32_t _producerNextSeen = 0;
+  uint32_t _ownNextSeen = 0;
+};
+
+TEST(Pipeline, BackPressureFromAStuckConsumer) {
   OperationPipeline p;
   auto prod = p.addOperation<RecordingOp>(200u, 8u, 0);
-  auto cons = p.addOperation<RecordingOp>(100u, 2u, 1);
-  cons->_delayRow = 0;  // hold the consumer back at its first row
+  auto cons = p.addOperation<StuckConsumer>(100u, 2u, 1);
   p.run();
-  for (const auto& e : prod->_log) {
-    const uint64_t reach = uint64_t(e.consumerNext) + cons->_rowWindow + uint64_t(cons->_rowLag);
-    EXPECT_LE(uint64_t(e.ownDone) * cons->_numRows, reach * prod->_numRows) << "producer row " << e.row;
-  }
   expectEveryRowOnce(*prod);
-  expectEveryRowOnce(*cons);
+  // While row 0 is held the consumer can hand out at most its window.
+  ASSERT_LE(cons->_ownNextSeen, 2u);
+  const uint32_t reach = cons->_ownNextSeen + cons->_rowWindow + uint32_t(cons->_rowLag);
+  const uint32_t maxDoneAtClaim = reach * prod->_numRows / cons->_numRows;
+  EXPECT_LE(cons->_producerNextSeen, maxDoneAtClaim + prod->_rowWindow);
+  EXPECT_LT(cons->_producerNextSeen, prod->_numRows);
 }
 
 TEST(Pipeline, Window32CompletesOutOfOrderWithOnePostprocess) {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -36,10 +36,15 @@ std::set<std::string> exportMapNames() {
   std::ifstream in(ZAZA_EXPORT_MAP);
   std::set<std::string> names;
   std::string line;
-  const std::regex entry(R"(^\s*([A-Za-z_][A-Za-z0-9_]*);\s*$)");
-  std::smatch m;
   while (std::getline(in, line)) {
-    if (std::regex_match(line, m, entry)) names.insert(m[1]);
+    // Entries are lines of the form "    name;".
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word) || word.size() < 2 || word.back() != ';') continue;
+    word.pop_back();
+    bool identifier = true;
+    for (char c : word) identifier &= (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    if (identifier) names.insert(word);
   }
   return names;
 }
@@ -53,6 +58,7 @@ TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {
   for (const std::string& name : dynamicSymbols(true)) {
     if (name.rfind("LOG", 0) == 0 || name.find("@") != std::string::npos) continue;
     EXPECT_TRUE(allowed.count(name)) << "unexpected export " << name;
+    EXPECT_TRUE(kBuilt.count(name)) << name << " exported but not listed as built";
   }
   const std::set<std::string> defined = dynamicSymbols(true);
   for (const std::string& name : kBuilt) {
