@@ -1,26 +1,22 @@
 // Compares the portable reciprocal estimate and step (engine/arm_reciprocal.h) with the
 // AArch64 instructions FRECPE and FRECPS, bit for bit, in their scalar and vector forms.
-//
-// Self-contained: reciprocalCheckMain() runs the whole check and returns 0 when every
-// result matches. Built on its own it has a main(); built into a GoogleTest binary
-// (ZAZA_AARCH64_GTEST) it is one TEST; ZAZA_AARCH64_HARNESS leaves out both, for a
-// harness that calls reciprocalCheckMain() itself.
+// On another architecture there is nothing to compare with and the file holds no test.
+#include <gtest/gtest.h>
+
+#if defined(__aarch64__)
+
+#include <arm_neon.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "engine/arm_reciprocal.h"
-
-#if defined(__aarch64__)
-#include <arm_neon.h>
-#endif
 
 namespace {
 
 using zaza::arm_fp::bitsOf;
 using zaza::arm_fp::floatOf;
 
-#if defined(__aarch64__)
 float hwEstimate(float x) {
   float r;
   asm volatile("frecpe %s0, %s1" : "=w"(r) : "w"(x));
@@ -31,7 +27,6 @@ float hwStep(float a, float b) {
   asm volatile("frecps %s0, %s1, %s2" : "=w"(r) : "w"(a), "w"(b));
   return r;
 }
-#endif
 
 // xorshift64*: a fixed sequence, so that a failure repeats.
 struct Random {
@@ -65,56 +60,60 @@ std::vector<uint32_t> specialOperands() {
   return v;
 }
 
-int reportMismatch(const char* what, uint32_t a, uint32_t b, uint32_t got, uint32_t want, int& shown) {
-  if (shown++ < 20) {
-    std::printf("%s mismatch: a=%08x b=%08x emulated=%08x hardware=%08x\n", what, a, b, got, want);
+// Counts mismatches and reports the first few.
+struct Mismatches {
+  int count = 0;
+  void check(const char* what, uint32_t a, uint32_t b, uint32_t emulated, uint32_t hardware) {
+    if (emulated == hardware) return;
+    if (count++ < 20) {
+      ADD_FAILURE() << what << std::hex << ": a=" << a << " b=" << b << " emulated=" << emulated
+                    << " hardware=" << hardware;
+    }
   }
-  return 1;
+};
+
+void checkEstimate(Mismatches& m, uint32_t a) {
+  m.check("FRECPE", a, 0, bitsOf(zaza::armRecipEstimate(floatOf(a))), bitsOf(hwEstimate(floatOf(a))));
 }
 
-}  // namespace
+void checkStep(Mismatches& m, uint32_t a, uint32_t b) {
+  m.check("FRECPS", a, b, bitsOf(zaza::armRecipStep(floatOf(a), floatOf(b))), bitsOf(hwStep(floatOf(a), floatOf(b))));
+}
 
-int reciprocalCheckMain() {
-#if !defined(__aarch64__)
-  std::printf("reciprocal check: not an AArch64 build, nothing compared\n");
-  return 0;
-#else
-  int failures = 0, shown = 0;
-  long compared = 0;
-  const std::vector<uint32_t> special = specialOperands();
+TEST(ArmReciprocal, EstimateMatchesFrecpe) {
+  Mismatches m;
+  for (uint32_t a : specialOperands()) checkEstimate(m, a);
   Random rng;
+  for (int i = 0; i < 4000000; ++i) checkEstimate(m, rng.next());
+  EXPECT_EQ(m.count, 0);
+}
 
-  auto checkEstimate = [&](uint32_t a) {
-    const uint32_t got = bitsOf(zaza::armRecipEstimate(floatOf(a)));
-    const uint32_t want = bitsOf(hwEstimate(floatOf(a)));
-    ++compared;
-    if (got != want) failures += reportMismatch("FRECPE", a, 0, got, want, shown);
-  };
-  auto checkStep = [&](uint32_t a, uint32_t b) {
-    const uint32_t got = bitsOf(zaza::armRecipStep(floatOf(a), floatOf(b)));
-    const uint32_t want = bitsOf(hwStep(floatOf(a), floatOf(b)));
-    ++compared;
-    if (got != want) failures += reportMismatch("FRECPS", a, b, got, want, shown);
-  };
-
-  for (uint32_t a : special) checkEstimate(a);
+TEST(ArmReciprocal, StepMatchesFrecps) {
+  Mismatches m;
+  const std::vector<uint32_t> special = specialOperands();
   for (uint32_t a : special) {
-    for (uint32_t b : special) checkStep(a, b);
+    for (uint32_t b : special) checkStep(m, a, b);
   }
-  for (int i = 0; i < 4000000; ++i) checkEstimate(rng.next());
-  for (int i = 0; i < 2000000; ++i) checkStep(rng.next(), rng.next());
-  // Operands as the refinement meets them: w close to 1 / q, where 2 - w * q cancels
-  // to about 1 and every bit of the fused result counts.
+  Random rng;
+  for (int i = 0; i < 2000000; ++i) checkStep(m, rng.next(), rng.next());
+  // Operands as the refinement meets them: w close to 1 / q, where 2 - w * q cancels to
+  // about 1 and every bit of the fused result counts.
   for (int i = 0; i < 2000000; ++i) {
     const uint32_t q = rng.next();
     const float w = zaza::armRecipEstimate(floatOf(q));
     const float w2 = zaza::armRecipRefine(w, floatOf(q));
-    checkStep(bitsOf(w), q);
-    checkStep(bitsOf(w2), q);
-    checkStep(bitsOf(w2) ^ (rng.next() & 0xFu), q);
+    checkStep(m, bitsOf(w), q);
+    checkStep(m, bitsOf(w2), q);
+    checkStep(m, bitsOf(w2) ^ (rng.next() & 0xFu), q);
   }
+  EXPECT_EQ(m.count, 0);
+}
 
-  // The vector forms share the scalar definitions; a sample of lanes checks that.
+// The vector instructions share the scalar definitions; a sample of lanes checks that.
+TEST(ArmReciprocal, VectorFormsMatchVrecpeqAndVrecpsq) {
+  Mismatches m;
+  const std::vector<uint32_t> special = specialOperands();
+  Random rng;
   for (int i = 0; i < 200000; ++i) {
     uint32_t a[4], b[4];
     for (int k = 0; k < 4; ++k) {
@@ -126,22 +125,13 @@ int reciprocalCheckMain() {
     vst1q_u32(s, vreinterpretq_u32_f32(
                      vrecpsq_f32(vreinterpretq_f32_u32(vld1q_u32(a)), vreinterpretq_f32_u32(vld1q_u32(b)))));
     for (int k = 0; k < 4; ++k) {
-      compared += 2;
-      const uint32_t ge = bitsOf(zaza::armRecipEstimate(floatOf(a[k])));
-      const uint32_t gs = bitsOf(zaza::armRecipStep(floatOf(a[k]), floatOf(b[k])));
-      if (ge != e[k]) failures += reportMismatch("vrecpeq", a[k], 0, ge, e[k], shown);
-      if (gs != s[k]) failures += reportMismatch("vrecpsq", a[k], b[k], gs, s[k], shown);
+      m.check("vrecpeq", a[k], 0, bitsOf(zaza::armRecipEstimate(floatOf(a[k]))), e[k]);
+      m.check("vrecpsq", a[k], b[k], bitsOf(zaza::armRecipStep(floatOf(a[k]), floatOf(b[k]))), s[k]);
     }
   }
-
-  std::printf("reciprocal check: %ld results compared, %d mismatches\n", compared, failures);
-  return failures == 0 ? 0 : 1;
-#endif
+  EXPECT_EQ(m.count, 0);
 }
 
-#if defined(ZAZA_AARCH64_GTEST)
-#include <gtest/gtest.h>
-TEST(ArmReciprocal, EmulationMatchesTheInstructions) { EXPECT_EQ(reciprocalCheckMain(), 0); }
-#elif !defined(ZAZA_AARCH64_HARNESS)
-int main() { return reciprocalCheckMain(); }
-#endif
+}  // namespace
+
+#endif  // __aarch64__
