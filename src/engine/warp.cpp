@@ -40,12 +40,16 @@ RowOpWarp::RowOpWarp(const cv::Mat& srcY, const cv::Mat& srcVU, const cv::Mat& h
 void RowOpWarp::perform(unsigned int row) {
   const float* h = _homographyY.ptr<float>();
   const unsigned int width = static_cast<unsigned int>(_dstY.cols);
-  for (unsigned int y = 2 * row; y < 2 * row + 2 && y < static_cast<unsigned int>(_dstY.rows); ++y) {
+  const unsigned int height = static_cast<unsigned int>(_dstY.rows);
+  for (unsigned int y = 2 * row; width > 0 && y < 2 * row + 2 && y < height; ++y) {
     lyn1ChannelWarpPerspectiveBLu8LimYawPerRow(_srcY.data, static_cast<unsigned int>(_srcY.cols),
                                                static_cast<unsigned int>(_srcY.rows),
                                                static_cast<unsigned int>(_srcY.step), h, width, y, _dstY.ptr(y));
   }
-  if (_srcVU.data == nullptr || _srcVU.empty() || row >= static_cast<unsigned int>(_dstVU.rows)) return;
+  // With an odd luma height the last task has no chroma row.
+  if (_srcVU.data == nullptr || _srcVU.empty() || row >= static_cast<unsigned int>(_dstVU.rows) || _dstVU.cols == 0) {
+    return;
+  }
   lyn2ChannelWarpPerspectiveNNu8PerRow(_srcVU.data, static_cast<unsigned int>(_srcVU.cols),
                                        static_cast<unsigned int>(_srcVU.rows), static_cast<unsigned int>(_srcVU.step),
                                        _homographyVU.ptr<float>(), static_cast<unsigned int>(_dstVU.cols), row,

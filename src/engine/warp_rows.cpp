@@ -1,11 +1,12 @@
 // Scalar definitions of the warp's row kernels, and the dispatch to the vector paths.
+#include "engine/warp_rows.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/arm_reciprocal.h"
 #include "engine/saturate.h"
-#include "engine/warp_rows.h"
 
 namespace zaza {
 namespace {
@@ -123,8 +124,8 @@ unsigned int lumaRowReference(const unsigned char* src, unsigned int srcWidth, u
     }
   }
 
-  lyn1ChannelWarpPerspectiveBLu8Common(src, h[0], h[3], h[6], d, e, f, static_cast<int>(x),
-                                       static_cast<int>(dstWidth), W, H, S, dst);
+  lyn1ChannelWarpPerspectiveBLu8Common(src, h[0], h[3], h[6], d, e, f, static_cast<int>(x), static_cast<int>(dstWidth),
+                                       W, H, S, dst);
   return dstWidth;
 }
 
@@ -158,9 +159,8 @@ unsigned int chromaRowReference(const unsigned char* src, unsigned int srcPairs,
 }  // namespace warp_detail
 
 unsigned int lyn1ChannelWarpPerspectiveBLu8LimYawPerRow(const unsigned char* src, unsigned int srcWidth,
-                                                        unsigned int srcHeight, unsigned int srcStride,
-                                                        const float* h, unsigned int dstWidth, unsigned int y,
-                                                        unsigned char* dst) {
+                                                        unsigned int srcHeight, unsigned int srcStride, const float* h,
+                                                        unsigned int dstWidth, unsigned int y, unsigned char* dst) {
 #if defined(ZAZA_WARP_AVX2)
   return warp_detail::lumaRowAvx2(src, srcWidth, srcHeight, srcStride, h, dstWidth, y, dst);
 #else
@@ -168,9 +168,9 @@ unsigned int lyn1ChannelWarpPerspectiveBLu8LimYawPerRow(const unsigned char* src
 #endif
 }
 
-unsigned int lyn2ChannelWarpPerspectiveNNu8PerRow(const unsigned char* src, unsigned int srcPairs,
-                                                  unsigned int srcRows, unsigned int srcStride, const float* h,
-                                                  unsigned int dstPairs, unsigned int r, unsigned char* dst) {
+unsigned int lyn2ChannelWarpPerspectiveNNu8PerRow(const unsigned char* src, unsigned int srcPairs, unsigned int srcRows,
+                                                  unsigned int srcStride, const float* h, unsigned int dstPairs,
+                                                  unsigned int r, unsigned char* dst) {
 #if defined(ZAZA_WARP_AVX2)
   return warp_detail::chromaRowAvx2(src, srcPairs, srcRows, srcStride, h, dstPairs, r, dst);
 #else

@@ -16,9 +16,8 @@ namespace zaza {
 // Warps one luma row: source plane, its width W, height H and stride; the homography;
 // the destination width and row index y; the destination row. Returns dstWidth.
 unsigned int lyn1ChannelWarpPerspectiveBLu8LimYawPerRow(const unsigned char* src, unsigned int srcWidth,
-                                                        unsigned int srcHeight, unsigned int srcStride,
-                                                        const float* h, unsigned int dstWidth, unsigned int y,
-                                                        unsigned char* dst);
+                                                        unsigned int srcHeight, unsigned int srcStride, const float* h,
+                                                        unsigned int dstWidth, unsigned int y, unsigned char* dst);
 
 // Columns x0 .. x1 - 1 of one luma row with exact division; d, e, f are the row's
 // constant terms h1*y + h2, h4*y + h5, h7*y + h8. Returns x1, or x0 when x0 >= x1.
@@ -29,9 +28,9 @@ int lyn1ChannelWarpPerspectiveBLu8Common(const unsigned char* src, float h0, flo
 // Warps one chroma row of interleaved V,U pairs: source plane, its pair count, row count
 // and stride; the chroma homography; the destination pair count and row index r; the
 // destination row. Returns dstPairs.
-unsigned int lyn2ChannelWarpPerspectiveNNu8PerRow(const unsigned char* src, unsigned int srcPairs,
-                                                  unsigned int srcRows, unsigned int srcStride, const float* h,
-                                                  unsigned int dstPairs, unsigned int r, unsigned char* dst);
+unsigned int lyn2ChannelWarpPerspectiveNNu8PerRow(const unsigned char* src, unsigned int srcPairs, unsigned int srcRows,
+                                                  unsigned int srcStride, const float* h, unsigned int dstPairs,
+                                                  unsigned int r, unsigned char* dst);
 
 namespace warp_detail {
 
@@ -45,8 +44,7 @@ unsigned int chromaRowReference(const unsigned char* src, unsigned int srcPairs,
 
 // Pairs x0 .. x1 - 1 of one chroma row with exact division; d, e, f as for luma.
 void chromaPairsCommon(const unsigned char* src, unsigned int srcPairs, unsigned int srcRows, unsigned int srcStride,
-                       const float* h, float d, float e, float f, unsigned int x0, unsigned int x1,
-                       unsigned char* dst);
+                       const float* h, float d, float e, float f, unsigned int x0, unsigned int x1, unsigned char* dst);
 
 #if defined(__AVX2__) && defined(__FMA__)
 #define ZAZA_WARP_AVX2 1

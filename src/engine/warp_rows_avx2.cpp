@@ -89,9 +89,8 @@ inline __m256i lumaSample8(const LumaPlane& p, __m256 X, __m256 Y) {
   __m256i top = _mm256_i32gather_epi32(reinterpret_cast<const int*>(p.row0), offset, 1);
   __m256i bottom = _mm256_i32gather_epi32(reinterpret_cast<const int*>(p.row1), offset, 1);
   // The pair (s0, s1) of each lane as two 16-bit words.
-  const __m256i spread =
-      _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9,
-                       -1, 12, -1, 13, -1);
+  const __m256i spread = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4, -1,
+                                          5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
   top = _mm256_shuffle_epi8(_mm256_srlv_epi32(top, shift), spread);
   bottom = _mm256_shuffle_epi8(_mm256_srlv_epi32(bottom, shift), spread);
 
@@ -157,8 +156,8 @@ unsigned int lumaRowAvx2(const unsigned char* src, unsigned int srcWidth, unsign
     x += two ? 8 : 4;
   }
 
-  lyn1ChannelWarpPerspectiveBLu8Common(src, h[0], h[3], h[6], d, e, f, static_cast<int>(x),
-                                       static_cast<int>(dstWidth), W, H, S, dst);
+  lyn1ChannelWarpPerspectiveBLu8Common(src, h[0], h[3], h[6], d, e, f, static_cast<int>(x), static_cast<int>(dstWidth),
+                                       W, H, S, dst);
   return dstWidth;
 }
 
