@@ -14,6 +14,19 @@ namespace {
 
 using zaza_test::randomImage;
 
+// OpenCV's own threads (TBB) are not instrumented for the thread sanitizer, which then
+// reports their internal hand-offs as races; the area interpolation runs on the calling
+// thread here.
+class Resize : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _threads = cv::getNumThreads();
+    cv::setNumThreads(0);
+  }
+  void TearDown() override { cv::setNumThreads(_threads); }
+  int _threads = 0;
+};
+
 bool same(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && a.type() == b.type() && (a.empty() || cv::norm(a, b, cv::NORM_INF) == 0);
 }
@@ -39,7 +52,7 @@ cv::Mat resized(const cv::Mat& src, cv::Size size) {
   return dst;
 }
 
-TEST(Resize, SizeTable) {
+TEST_F(Resize, SizeTable) {
   const cv::Mat img = randomImage(300, 400, CV_8UC1, 3);
   const cv::Mat odd = randomImage(302, 402, CV_8UC1, 4);
   const cv::Mat column = randomImage(9, 1, CV_8UC1, 5);
@@ -79,14 +92,14 @@ TEST(Resize, SizeTable) {
   EXPECT_EQ(quarter.at<unsigned char>(1, 2), sum >> 4);
 }
 
-TEST(Resize, TwoChannelReducesOnThePool) {
+TEST_F(Resize, TwoChannelReducesOnThePool) {
   const cv::Mat img = randomImage(300, 400, CV_8UC2, 8);
   EXPECT_TRUE(same(resized(img, cv::Size()), reduced<RowOp2ChannelScaleDownBy4u8>(img)));
   EXPECT_TRUE(
       same(resized(img, cv::Size(150, 100)), area(reduced<RowOp2ChannelScaleDownBy2u8>(img), cv::Size(150, 100))));
 }
 
-TEST(Resize, OtherTypesAreOnlyCopiedOrAreaResized) {
+TEST_F(Resize, OtherTypesAreOnlyCopiedOrAreaResized) {
   for (int type : {CV_8UC3, CV_16UC1, CV_32FC1}) {
     cv::Mat img = randomImage(30, 40, type, 9);
     if (type == CV_32FC1) cv::patchNaNs(img, 0.0);
@@ -95,7 +108,7 @@ TEST(Resize, OtherTypesAreOnlyCopiedOrAreaResized) {
   }
 }
 
-TEST(Resize, EmptySizeWritesStraightIntoAPreparedDestination) {
+TEST_F(Resize, EmptySizeWritesStraightIntoAPreparedDestination) {
   const cv::Mat img = randomImage(300, 400, CV_8UC1, 10);
   cv::Mat dst(75, 100, CV_8UC1);
   const unsigned char* buffer = dst.data;
@@ -104,7 +117,7 @@ TEST(Resize, EmptySizeWritesStraightIntoAPreparedDestination) {
   EXPECT_TRUE(same(dst, reduced<RowOpScaleDownBy4u8>(img)));
 }
 
-TEST(Resize, InPlace) {
+TEST_F(Resize, InPlace) {
   const cv::Mat original = randomImage(302, 402, CV_8UC1, 11);
   cv::Mat m = original.clone();
   lynResize(m, m, cv::Size(), 0, 0, 0, 0);
@@ -124,7 +137,7 @@ TEST(Resize, InPlace) {
   EXPECT_TRUE(same(dst, reduced<RowOpScaleDownBy4u8>(original(cv::Rect(0, 0, 400, 300)))));
 }
 
-TEST(Resize, EmptySourceGivesEmptyDestination) {
+TEST_F(Resize, EmptySourceGivesEmptyDestination) {
   cv::Mat dst(5, 5, CV_8UC1);
   lynResize(cv::Mat(), dst, cv::Size(), 0, 0, 0, 0);
   EXPECT_TRUE(dst.empty());
