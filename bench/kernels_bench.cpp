@@ -164,6 +164,32 @@ void BM_By4Rows(benchmark::State& state, By4Row row) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.total()));
 }
+void twoChannelReference(const unsigned char* a, const unsigned char* b, unsigned w, unsigned char* d, unsigned n,
+                         unsigned) {
+  scale_down_detail::twoChannelBy2RowReference(a, b, w, d, n);
+}
+#if defined(ZAZA_SCALE_DOWN_AVX2)
+void twoChannelAvx2(const unsigned char* a, const unsigned char* b, unsigned w, unsigned char* d, unsigned n,
+                    unsigned) {
+  scale_down_detail::twoChannelBy2RowAvx2(a, b, w, d, n);
+}
+#endif
+
+// Two-channel rows of the same bytes: half as many pixels.
+void BM_TwoChannelBy2Rows(benchmark::State& state, By2Row row) {
+  const cv::Mat src = noise(kHeight, kWidth / 2, CV_8UC2);
+  cv::Mat dst(kHeight / 2, kWidth / 4, CV_8UC2);
+  for (auto _ : state) {
+    for (int r = 0; r < dst.rows; ++r) row(src.ptr(2 * r), src.ptr(2 * r + 1), kWidth / 2, dst.ptr(r), dst.cols, 0);
+    benchmark::DoNotOptimize(dst.data);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(2 * src.total()));
+}
+
+BENCHMARK_CAPTURE(BM_TwoChannelBy2Rows, reference, twoChannelReference)->Unit(benchmark::kMillisecond);
+#if defined(ZAZA_SCALE_DOWN_AVX2)
+BENCHMARK_CAPTURE(BM_TwoChannelBy2Rows, avx2, twoChannelAvx2)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK_CAPTURE(BM_By2Rows, reference, by2Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_By4Rows, reference, by4Reference)->Unit(benchmark::kMillisecond);
 #if defined(ZAZA_SCALE_DOWN_AVX2)

@@ -33,32 +33,6 @@ bool pixelsOverlap(const cv::Mat& a, const cv::Mat& b) {
   return a0 < b1 && b0 < a1;
 }
 
-void twoChannelBy2Row(const unsigned char* s0, const unsigned char* s1, unsigned int srcPixels, unsigned char* dst,
-                      unsigned int n) {
-  if (n == 0 || srcPixels == 0) return;
-  const unsigned int last = n - 1;
-  // The outputs of whole groups of eight before the last one: three halvings.
-  const unsigned int grouped = last >= 8 ? last / 8 * 8 : 0;
-  for (unsigned int x = 0; x < grouped; ++x) {
-    for (unsigned int c = 0; c < 2; ++c) {
-      const unsigned int a = 4 * x + c, b = a + 2;
-      dst[2 * x + c] = static_cast<unsigned char>((((s0[a] + s0[b]) >> 1) + ((s1[a] + s1[b]) >> 1)) >> 1);
-    }
-  }
-  for (unsigned int x = grouped; x < last; ++x) {
-    for (unsigned int c = 0; c < 2; ++c) {
-      const unsigned int a = 4 * x + c, b = a + 2;
-      dst[2 * x + c] = static_cast<unsigned char>((s0[a] + s0[b] + s1[a] + s1[b]) >> 2);
-    }
-  }
-  const int pa = reflect101(static_cast<int>(2 * last), static_cast<int>(srcPixels));
-  const int pb = reflect101(static_cast<int>(2 * last + 1), static_cast<int>(srcPixels));
-  for (int c = 0; c < 2; ++c) {
-    const int a = 2 * pa + c, b = 2 * pb + c;
-    dst[2 * last + static_cast<unsigned int>(c)] = static_cast<unsigned char>((s0[a] + s0[b] + s1[a] + s1[b]) >> 2);
-  }
-}
-
 }  // namespace scale_down_detail
 
 namespace {
@@ -125,8 +99,8 @@ RowOp2ChannelScaleDownBy2u8::RowOp2ChannelScaleDownBy2u8(const cv::Mat& src, cv:
     : ScaleDownRowOperation(src, dst, 2, CV_8UC2) {}
 
 void RowOp2ChannelScaleDownBy2u8::perform(unsigned int row) {
-  scale_down_detail::twoChannelBy2Row(sourceRow(2 * row), sourceRow(2 * row + 1), static_cast<unsigned int>(_src.cols),
-                                      _dst.ptr(row), static_cast<unsigned int>(_dst.cols));
+  lyn2ChannelScaleDownBy2PerRow(sourceRow(2 * row), sourceRow(2 * row + 1), static_cast<unsigned int>(_src.cols),
+                                _dst.ptr(row), static_cast<unsigned int>(_dst.cols));
 }
 
 RowOp2ChannelScaleDownBy4u8::RowOp2ChannelScaleDownBy4u8(const cv::Mat& src, cv::Mat& dst)

@@ -80,10 +80,5 @@ namespace scale_down_detail {
 // Whether the pixels of b (its rows' bytes) may share memory with those of a.
 bool pixelsOverlap(const cv::Mat& a, const cv::Mat& b);
 
-// One output row of the two-channel halving, n output pixels from source rows of
-// srcPixels pixels.
-void twoChannelBy2Row(const unsigned char* s0, const unsigned char* s1, unsigned int srcPixels, unsigned char* dst,
-                      unsigned int n);
-
 }  // namespace scale_down_detail
 }  // namespace zaza

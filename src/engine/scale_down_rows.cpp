@@ -41,6 +41,39 @@ void by4RowReference(const unsigned char* r0, const unsigned char* r1, const uns
   dst[last] = static_cast<unsigned char>(sum >> 4);
 }
 
+void twoChannelBy2Quarters(const unsigned char* row0, const unsigned char* row1, unsigned int srcPixels,
+                           unsigned char* dst, unsigned int n, unsigned int x0) {
+  if (x0 >= n || srcPixels == 0) return;
+  const unsigned int last = n - 1;
+  for (unsigned int x = x0; x < last; ++x) {
+    for (unsigned int c = 0; c < 2; ++c) {
+      const unsigned int a = 4 * x + c, b = a + 2;
+      dst[2 * x + c] = static_cast<unsigned char>((row0[a] + row0[b] + row1[a] + row1[b]) >> 2);
+    }
+  }
+  const unsigned int pa =
+      static_cast<unsigned int>(reflect101(static_cast<int>(2 * last), static_cast<int>(srcPixels)));
+  const unsigned int pb =
+      static_cast<unsigned int>(reflect101(static_cast<int>(2 * last + 1), static_cast<int>(srcPixels)));
+  for (unsigned int c = 0; c < 2; ++c) {
+    const unsigned int a = 2 * pa + c, b = 2 * pb + c;
+    dst[2 * last + c] = static_cast<unsigned char>((row0[a] + row0[b] + row1[a] + row1[b]) >> 2);
+  }
+}
+
+void twoChannelBy2RowReference(const unsigned char* row0, const unsigned char* row1, unsigned int srcPixels,
+                               unsigned char* dst, unsigned int n) {
+  if (n == 0 || srcPixels == 0) return;
+  const unsigned int grouped = twoChannelGrouped(n);
+  for (unsigned int x = 0; x < grouped; ++x) {
+    for (unsigned int c = 0; c < 2; ++c) {
+      const unsigned int a = 4 * x + c, b = a + 2;
+      dst[2 * x + c] = static_cast<unsigned char>((((row0[a] + row0[b]) >> 1) + ((row1[a] + row1[b]) >> 1)) >> 1);
+    }
+  }
+  twoChannelBy2Quarters(row0, row1, srcPixels, dst, n, grouped);
+}
+
 }  // namespace scale_down_detail
 
 void lynScaleDownBy2PerRow(const unsigned char* row0, const unsigned char* row1, unsigned int srcWidth,
@@ -58,6 +91,15 @@ void lynScaleDownBy4PerRow(const unsigned char* r0, const unsigned char* r1, con
   scale_down_detail::by4RowAvx2(r0, r1, r2, r3, srcWidth, dst, dstWidth);
 #else
   scale_down_detail::by4RowReference(r0, r1, r2, r3, srcWidth, dst, dstWidth);
+#endif
+}
+
+void lyn2ChannelScaleDownBy2PerRow(const unsigned char* row0, const unsigned char* row1, unsigned int srcPixels,
+                                   unsigned char* dst, unsigned int n) {
+#if defined(ZAZA_SCALE_DOWN_AVX2)
+  scale_down_detail::twoChannelBy2RowAvx2(row0, row1, srcPixels, dst, n);
+#else
+  scale_down_detail::twoChannelBy2RowReference(row0, row1, srcPixels, dst, n);
 #endif
 }
 

@@ -29,7 +29,19 @@ void lynScaleDownBy2PerRow(const unsigned char* row0, const unsigned char* row1,
 void lynScaleDownBy4PerRow(const unsigned char* r0, const unsigned char* r1, const unsigned char* r2,
                            const unsigned char* r3, unsigned int srcWidth, unsigned char* dst, unsigned int dstWidth);
 
+// One output row of the two-channel (interleaved pairs) halving: n output pixels from
+// two source rows of srcPixels pixels, each channel on its own. Two formulas by column,
+// both part of the result: the outputs before the last one in whole groups of eight from
+// the start of the row drop the remainder of three halvings,
+// (((a + b) >> 1) + ((c + d) >> 1)) >> 1; the others are (a + b + c + d) >> 2, which may
+// be one above. The last output's pixels mirror like the single-channel halving's.
+void lyn2ChannelScaleDownBy2PerRow(const unsigned char* row0, const unsigned char* row1, unsigned int srcPixels,
+                                   unsigned char* dst, unsigned int n);
+
 namespace scale_down_detail {
+
+// How many outputs of a two-channel row of n take the three halvings.
+inline unsigned int twoChannelGrouped(unsigned int n) { return n >= 9 ? (n - 1) / 8 * 8 : 0; }
 
 // The scalar definitions, which the vector paths reproduce: outputs x0 .. dstWidth - 1
 // (all of them by default), indices counted from the start of the row.
@@ -38,12 +50,20 @@ void by2RowReference(const unsigned char* row0, const unsigned char* row1, unsig
 void by4RowReference(const unsigned char* r0, const unsigned char* r1, const unsigned char* r2, const unsigned char* r3,
                      unsigned int srcWidth, unsigned char* dst, unsigned int dstWidth, unsigned int x0 = 0);
 
+void twoChannelBy2RowReference(const unsigned char* row0, const unsigned char* row1, unsigned int srcPixels,
+                               unsigned char* dst, unsigned int n);
+// Outputs x0 .. n - 1 of a two-channel row that take the quarter of the sum.
+void twoChannelBy2Quarters(const unsigned char* row0, const unsigned char* row1, unsigned int srcPixels,
+                           unsigned char* dst, unsigned int n, unsigned int x0);
+
 #if defined(__AVX2__)
 #define ZAZA_SCALE_DOWN_AVX2 1
 void by2RowAvx2(const unsigned char* row0, const unsigned char* row1, unsigned int srcWidth, unsigned char* dst,
                 unsigned int dstWidth);
 void by4RowAvx2(const unsigned char* r0, const unsigned char* r1, const unsigned char* r2, const unsigned char* r3,
                 unsigned int srcWidth, unsigned char* dst, unsigned int dstWidth);
+void twoChannelBy2RowAvx2(const unsigned char* row0, const unsigned char* row1, unsigned int srcPixels,
+                          unsigned char* dst, unsigned int n);
 #endif
 
 }  // namespace scale_down_detail

@@ -53,6 +53,24 @@ void by4RowAvx2(const unsigned char* r0, const unsigned char* r1, const unsigned
   by4RowReference(r0, r1, r2, r3, srcWidth, dst, dstWidth, x);
 }
 
+void twoChannelBy2RowAvx2(const unsigned char* row0, const unsigned char* row1, unsigned int srcPixels,
+                          unsigned char* dst, unsigned int n) {
+  if (n == 0 || srcPixels == 0) return;
+  const unsigned int grouped = twoChannelGrouped(n);
+  // Within each pair of pixels V0 U0 V1 U1: V0 V1 U0 U1, so that byte pair sums are the
+  // channel sums in output order.
+  const __m256i byChannel = _mm256_setr_epi8(0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15, 0, 2, 1, 3, 4, 6, 5,
+                                             7, 8, 10, 9, 11, 12, 14, 13, 15);
+  for (unsigned int x = 0; x < grouped; x += 8) {
+    const __m256i h0 = _mm256_srli_epi16(pairSums(_mm256_shuffle_epi8(load32(row0 + 4 * x), byChannel)), 1);
+    const __m256i h1 = _mm256_srli_epi16(pairSums(_mm256_shuffle_epi8(load32(row1 + 4 * x), byChannel)), 1);
+    const __m256i mean = _mm256_srli_epi16(_mm256_add_epi16(h0, h1), 1);
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(mean, mean), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * x), _mm256_castsi256_si128(bytes));
+  }
+  twoChannelBy2Quarters(row0, row1, srcPixels, dst, n, grouped);
+}
+
 }  // namespace scale_down_detail
 }  // namespace zaza
 

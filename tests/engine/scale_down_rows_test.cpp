@@ -90,6 +90,16 @@ TEST(ScaleDownRowsAvx2, EqualTheReferenceOnRandomRows) {
         scale_down_detail::by2RowAvx2(r0.data, r1.data, srcWidth, got.data() + offset, dstWidth);
         ASSERT_EQ(got, want) << "by 2, dstWidth " << dstWidth << " srcWidth " << srcWidth << " offset " << offset;
       }
+      // Two channels by 2: both source pixel counts that give dstWidth pixels.
+      for (unsigned extra = 0; extra < 2; ++extra) {
+        const unsigned srcPixels = dstWidth == 0 ? extra : 2 * dstWidth - 1 + extra;
+        Row r0(randomBytes(2 * srcPixels, seed++), offset), r1(randomBytes(2 * srcPixels, seed++), 3 - offset);
+        std::vector<unsigned char> want(2 * dstWidth + offset + 1, 0x5A), got(want);
+        scale_down_detail::twoChannelBy2RowReference(r0.data, r1.data, srcPixels, want.data() + offset, dstWidth);
+        scale_down_detail::twoChannelBy2RowAvx2(r0.data, r1.data, srcPixels, got.data() + offset, dstWidth);
+        ASSERT_EQ(got, want) << "two channels by 2, pixels " << dstWidth << " source pixels " << srcPixels << " offset "
+                             << offset;
+      }
       // By 4: the four source widths that give dstWidth.
       for (unsigned extra = 0; extra < 4; ++extra) {
         const unsigned srcWidth = dstWidth == 0 ? extra : 4 * dstWidth - 3 + extra;
