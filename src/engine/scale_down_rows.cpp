@@ -80,6 +80,8 @@ void lynScaleDownBy2PerRow(const unsigned char* row0, const unsigned char* row1,
                            unsigned char* dst, unsigned int dstWidth) {
 #if defined(ZAZA_SCALE_DOWN_AVX2)
   scale_down_detail::by2RowAvx2(row0, row1, srcWidth, dst, dstWidth);
+#elif defined(ZAZA_SCALE_DOWN_NEON)
+  scale_down_detail::by2RowNeon(row0, row1, srcWidth, dst, dstWidth);
 #else
   scale_down_detail::by2RowReference(row0, row1, srcWidth, dst, dstWidth);
 #endif
@@ -89,6 +91,8 @@ void lynScaleDownBy4PerRow(const unsigned char* r0, const unsigned char* r1, con
                            const unsigned char* r3, unsigned int srcWidth, unsigned char* dst, unsigned int dstWidth) {
 #if defined(ZAZA_SCALE_DOWN_AVX2)
   scale_down_detail::by4RowAvx2(r0, r1, r2, r3, srcWidth, dst, dstWidth);
+#elif defined(ZAZA_SCALE_DOWN_NEON)
+  scale_down_detail::by4RowNeon(r0, r1, r2, r3, srcWidth, dst, dstWidth);
 #else
   scale_down_detail::by4RowReference(r0, r1, r2, r3, srcWidth, dst, dstWidth);
 #endif
@@ -98,6 +102,8 @@ void lyn2ChannelScaleDownBy2PerRow(const unsigned char* row0, const unsigned cha
                                    unsigned char* dst, unsigned int n) {
 #if defined(ZAZA_SCALE_DOWN_AVX2)
   scale_down_detail::twoChannelBy2RowAvx2(row0, row1, srcPixels, dst, n);
+#elif defined(ZAZA_SCALE_DOWN_NEON)
+  scale_down_detail::twoChannelBy2RowNeon(row0, row1, srcPixels, dst, n);
 #else
   scale_down_detail::twoChannelBy2RowReference(row0, row1, srcPixels, dst, n);
 #endif

@@ -66,5 +66,15 @@ void twoChannelBy2RowAvx2(const unsigned char* row0, const unsigned char* row1, 
                           unsigned char* dst, unsigned int n);
 #endif
 
+#if defined(__aarch64__)
+#define ZAZA_SCALE_DOWN_NEON 1
+void by2RowNeon(const unsigned char* row0, const unsigned char* row1, unsigned int srcWidth, unsigned char* dst,
+                unsigned int dstWidth);
+void by4RowNeon(const unsigned char* r0, const unsigned char* r1, const unsigned char* r2, const unsigned char* r3,
+                unsigned int srcWidth, unsigned char* dst, unsigned int dstWidth);
+void twoChannelBy2RowNeon(const unsigned char* row0, const unsigned char* row1, unsigned int srcPixels,
+                          unsigned char* dst, unsigned int n);
+#endif
+
 }  // namespace scale_down_detail
 }  // namespace zaza
