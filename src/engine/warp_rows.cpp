@@ -163,6 +163,8 @@ unsigned int lyn1ChannelWarpPerspectiveBLu8LimYawPerRow(const unsigned char* src
                                                         unsigned int dstWidth, unsigned int y, unsigned char* dst) {
 #if defined(ZAZA_WARP_AVX2)
   return warp_detail::lumaRowAvx2(src, srcWidth, srcHeight, srcStride, h, dstWidth, y, dst);
+#elif defined(ZAZA_WARP_NEON)
+  return warp_detail::lumaRowNeon(src, srcWidth, srcHeight, srcStride, h, dstWidth, y, dst);
 #else
   return warp_detail::lumaRowReference(src, srcWidth, srcHeight, srcStride, h, dstWidth, y, dst);
 #endif
@@ -173,6 +175,8 @@ unsigned int lyn2ChannelWarpPerspectiveNNu8PerRow(const unsigned char* src, unsi
                                                   unsigned int r, unsigned char* dst) {
 #if defined(ZAZA_WARP_AVX2)
   return warp_detail::chromaRowAvx2(src, srcPairs, srcRows, srcStride, h, dstPairs, r, dst);
+#elif defined(ZAZA_WARP_NEON)
+  return warp_detail::chromaRowNeon(src, srcPairs, srcRows, srcStride, h, dstPairs, r, dst);
 #else
   return warp_detail::chromaRowReference(src, srcPairs, srcRows, srcStride, h, dstPairs, r, dst);
 #endif

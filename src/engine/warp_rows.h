@@ -56,5 +56,15 @@ unsigned int chromaRowAvx2(const unsigned char* src, unsigned int srcPairs, unsi
                            unsigned char* dst);
 #endif
 
+#if defined(__aarch64__)
+#define ZAZA_WARP_NEON 1
+unsigned int lumaRowNeon(const unsigned char* src, unsigned int srcWidth, unsigned int srcHeight,
+                         unsigned int srcStride, const float* h, unsigned int dstWidth, unsigned int y,
+                         unsigned char* dst);
+unsigned int chromaRowNeon(const unsigned char* src, unsigned int srcPairs, unsigned int srcRows,
+                           unsigned int srcStride, const float* h, unsigned int dstPairs, unsigned int r,
+                           unsigned char* dst);
+#endif
+
 }  // namespace warp_detail
 }  // namespace zaza

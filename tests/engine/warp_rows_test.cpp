@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/random_image.h"
+#include "engine/reciprocal_straddle.h"
 
 namespace zaza {
 namespace {
@@ -89,6 +90,21 @@ TEST(WarpRowsAvx2, ChromaEqualsTheReferenceOnRandomRows) {
   }
 }
 #endif
+
+// The groups of four take the reciprocal from the estimate refined by Newton-Raphson
+// steps, the columns outside them divide.
+TEST(WarpRows, GroupsUseTheRefinedEstimateAndTheRestDivides) {
+  const zaza_test::ReciprocalStraddle c = zaza_test::findReciprocalStraddle();
+  ASSERT_TRUE(c.found);
+  // A row starting 1 byte after a 4-byte boundary: columns 0..2 are the prefix, 3..6 the
+  // first group, 7 and 8 the tail.
+  std::vector<unsigned char> out(16 + 4);
+  unsigned char* row = out.data() + (4 - reinterpret_cast<uintptr_t>(out.data()) % 4) % 4 + 1;
+  for (auto kernel : {&warp_detail::lumaRowReference, &lyn1ChannelWarpPerspectiveBLu8LimYawPerRow}) {
+    kernel(c.plane.data(), 64, 2, 64, c.h, 9, 0, row);
+    for (unsigned x = 0; x < 9; ++x) EXPECT_EQ(row[x], x >= 3 && x < 7 ? c.grouped : c.divided) << "column " << x;
+  }
+}
 
 // Rows narrower than the alignment prefix plus one group of four: every column is
 // written, nothing past the row's end, with the identity's values.
