@@ -6,7 +6,7 @@
 // narrow rows, so a row of one column reads only column 0. Only the last output column
 // can reach past the source; the callers keep srcWidth >= 2 * dstWidth - 1 (by 2) or
 // srcWidth >= 4 * dstWidth - 3 (by 4), and columns from 2 * dstWidth (by 4:
-// 4 * dstWidth) on are never read.
+// 4 * dstWidth) on are never read. A srcWidth of 0 writes nothing.
 #pragma once
 
 namespace zaza {
