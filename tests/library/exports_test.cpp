@@ -50,7 +50,24 @@ std::set<std::string> exportMapNames() {
 }
 
 // Names built so far; grows as the library does.
-const std::set<std::string> kBuilt = {};
+const std::set<std::string> kBuilt = {
+    "Mfnry303",
+    "Mfnrjmf9K6K5NQ",
+    "Mfnry404",
+    "Mfnruf6H4LqsSk",
+    "Mfnry101",
+    "Mfnry202",
+    "EstimateSharpnessScoreAndSortAnchorToFirst",
+    "ZazaAbortFrame",
+    "ZazaIsFrameAborted",
+    "ZazaResetFrameAbortFlag",
+    "ZazaSetFrameRunningState",
+    "lynLUT8Approx2DEighthPerRow_asm",
+    "lynAlphaBlendEighthPerRow_asm",
+    "lynChromaBoostEighthPerRow_asm",
+    "addConstant_kpa",
+    "lynV5w_1",
+};
 
 TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {
   const std::set<std::string> allowed = exportMapNames();
@@ -67,8 +84,15 @@ TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {
   }
 }
 
+// Entries that write to the log; the row kernels and the entries without image work
+// log nothing, so the log becomes an import only once one of these is built.
+const std::set<std::string> kLogging = {"Mfnrjmf9K6K5NQ", "EstimateSharpnessScoreAndSortAnchorToFirst",
+                                        "MfnriKtXNRGAUM", "MfnryPGmb6U2bt"};
+
 TEST(Exports, LogIsAnExternalSymbol) {
-  if (!kBuilt.empty()) {
+  bool logs = false;
+  for (const std::string& name : kLogging) logs |= kBuilt.count(name) > 0;
+  if (logs) {
     EXPECT_TRUE(dynamicSymbols(false).count("__android_log_print"));
   }
   EXPECT_FALSE(dynamicSymbols(true).count("__android_log_print"));
