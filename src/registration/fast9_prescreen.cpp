@@ -16,9 +16,9 @@ namespace zaza {
 
 namespace fast9_detail {
 
-void prescreenRowReference(const unsigned char* first, unsigned int stride, int threshold, int from, int count,
+void prescreenRowReference(const unsigned char* first, unsigned int stride, int threshold, int count,
                            unsigned char* pass) {
-  for (int i = from; i < count; ++i) pass[i] = fast9MayBeCorner(first + i, threshold, stride) ? 1 : 0;
+  for (int i = 0; i < count; ++i) pass[i] = fast9MayBeCorner(first + i, threshold, stride) ? 1 : 0;
 }
 
 }  // namespace fast9_detail
@@ -104,7 +104,7 @@ void fast9PrescreenRow(const unsigned char* first, const ptrdiff_t offsets[16], 
   (void)offsets;
   (void)available;
 #endif
-  fast9_detail::prescreenRowReference(first, stride, threshold, 0, count, pass);
+  fast9_detail::prescreenRowReference(first, stride, threshold, count, pass);
 }
 
 }  // namespace zaza

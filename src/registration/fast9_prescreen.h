@@ -18,9 +18,8 @@ void fast9PrescreenRow(const unsigned char* first, const ptrdiff_t offsets[16], 
                        int count, int available, unsigned char* pass);
 
 namespace fast9_detail {
-// The same, one pixel at a time from pixel `from` on: the definition the vector steps
-// reproduce.
-void prescreenRowReference(const unsigned char* first, unsigned int stride, int threshold, int from, int count,
+// The same, one pixel at a time: the definition the vector steps reproduce.
+void prescreenRowReference(const unsigned char* first, unsigned int stride, int threshold, int count,
                            unsigned char* pass);
 }  // namespace fast9_detail
 

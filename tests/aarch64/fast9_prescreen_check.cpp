@@ -29,7 +29,7 @@ TEST(Fast9PrescreenAarch64, NeonEqualsOnePixelAtATime) {
             const unsigned char* first = img.data() + static_cast<size_t>(y) * cols + start;
             std::vector<unsigned char> got(count, 9), want(count, 9);
             zaza::fast9PrescreenRow(first, offsets, static_cast<unsigned>(cols), t, count, available, got.data());
-            zaza::fast9_detail::prescreenRowReference(first, static_cast<unsigned>(cols), t, 0, count, want.data());
+            zaza::fast9_detail::prescreenRowReference(first, static_cast<unsigned>(cols), t, count, want.data());
             ASSERT_EQ(got, want) << cols << " " << y << " " << start << " " << count << " " << t;
           }
         }

@@ -122,7 +122,7 @@ TEST(Fast9, PrescreenRowEqualsOnePixelAtATime) {
           ptrdiff_t offsets[16];
           fast9CircleOffsets(cols, offsets);
           fast9PrescreenRow(first, offsets, cols, t, count, available, got.data());
-          fast9_detail::prescreenRowReference(first, cols, t, 0, count, want.data());
+          fast9_detail::prescreenRowReference(first, cols, t, count, want.data());
           ASSERT_EQ(got, want) << cols << " " << start << " " << count << " " << t;
         }
       }
