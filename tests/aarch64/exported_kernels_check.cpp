@@ -40,6 +40,16 @@ std::string where(uint32_t width, std::size_t offset) {
   return "width " + std::to_string(width) + " offset " + std::to_string(offset);
 }
 
+// The kernel processed as many bytes as its twin (n and m), wrote the same bytes and
+// neither wrote outside its count.
+testing::AssertionResult sameAsTwin(uint32_t n, uint32_t m, const GuardedRow& got, const GuardedRow& want) {
+  if (n != m) return testing::AssertionFailure() << "counts " << n << " and " << m;
+  if (!got.intactExcept(n)) return testing::AssertionFailure() << "the kernel wrote outside its " << n << " bytes";
+  if (!want.intactExcept(m)) return testing::AssertionFailure() << "the twin wrote outside its " << m << " bytes";
+  if (std::memcmp(got.data(), want.data(), n) != 0) return testing::AssertionFailure() << "different bytes";
+  return testing::AssertionSuccess();
+}
+
 TEST(ExportedKernelsAarch64, Lut2DEqualsTwin) {
   std::mt19937 rng(1);
   for (uint32_t width = 0; width <= kMaxWidth; ++width) {
@@ -54,10 +64,7 @@ TEST(ExportedKernelsAarch64, Lut2DEqualsTwin) {
                                                          tables.data() + offset, got.data());
       const uint32_t m = zaza::lut8Approx2DEighthTwin(src.data() + offset, width, selectors.data() + offset,
                                                       tables.data() + offset, want.data());
-      ASSERT_EQ(n, m) << where(width, offset);
-      ASSERT_TRUE(got.intactExcept(n)) << where(width, offset);
-      ASSERT_TRUE(want.intactExcept(m)) << where(width, offset);
-      ASSERT_EQ(0, std::memcmp(got.data(), want.data(), n)) << where(width, offset);
+      ASSERT_TRUE(sameAsTwin(n, m, got, want)) << where(width, offset);
     }
   }
 }
@@ -74,10 +81,7 @@ void checkBlend(uint32_t (*kernel)(const uint8_t*, const uint8_t*, uint32_t, con
       const uint32_t n = kernel(a.data() + offset, b.data() + offset, width, alpha.data() + offset, got.data());
       const uint32_t m =
           zaza::alphaBlendEighthTwin(a.data() + offset, b.data() + offset, width, alpha.data() + offset, want.data());
-      ASSERT_EQ(n, m) << where(width, offset);
-      ASSERT_TRUE(got.intactExcept(n)) << where(width, offset);
-      ASSERT_TRUE(want.intactExcept(m)) << where(width, offset);
-      ASSERT_EQ(0, std::memcmp(got.data(), want.data(), n)) << where(width, offset);
+      ASSERT_TRUE(sameAsTwin(n, m, got, want)) << where(width, offset);
     }
   }
 }
@@ -101,10 +105,7 @@ TEST(ExportedKernelsAarch64, ChromaBoostEqualsTwin) {
       GuardedRow got(width, dstOffset), want(width, dstOffset);
       const uint32_t n = lynChromaBoostEighthPerRow_asm(src.data() + offset, width, gain, got.data());
       const uint32_t m = zaza::chromaBoostEighthTwin(src.data() + offset, width, gain, want.data());
-      ASSERT_EQ(n, m) << where(width, offset);
-      ASSERT_TRUE(got.intactExcept(n)) << where(width, offset);
-      ASSERT_TRUE(want.intactExcept(m)) << where(width, offset);
-      ASSERT_EQ(0, std::memcmp(got.data(), want.data(), n)) << where(width, offset);
+      ASSERT_TRUE(sameAsTwin(n, m, got, want)) << where(width, offset);
     }
   }
 }

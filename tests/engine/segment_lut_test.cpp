@@ -26,6 +26,16 @@ Table build(const unsigned char* curve) {
   return t;
 }
 
+// Raw random start values and slopes, so that rows reach both clamps.
+Table randomTable(std::mt19937& rng) {
+  Table t;
+  for (int k = 0; k < 32; ++k) {
+    t.base[k] = static_cast<unsigned char>(rng());
+    t.slope[k] = static_cast<signed char>(rng());
+  }
+  return t;
+}
+
 // Maps one byte through the table the long way, so that the kernel's own helpers are
 // not the reference.
 unsigned char expected(const Table& t, unsigned char s) {
@@ -121,11 +131,7 @@ TEST(SegmentLut, EvaluationRoundsHalfUpFloorsAndClamps) {
 
 TEST(SegmentLut, RowWritesExactlyWidthBytes) {
   std::mt19937 rng(11);
-  Table t;
-  for (int k = 0; k < 32; ++k) {
-    t.base[k] = static_cast<unsigned char>(rng());
-    t.slope[k] = static_cast<signed char>(rng());
-  }
+  const Table t = randomTable(rng);
   for (unsigned width : {0u, 1u, 7u, 8u, 15u, 16u, 17u}) {
     std::vector<unsigned char> src(width);
     for (unsigned char& s : src) s = static_cast<unsigned char>(rng());
@@ -140,11 +146,7 @@ TEST(SegmentLut, VectorPathEqualsScalarPath) { zaza_test::expectSegmentLutVector
 
 TEST(SegmentLut, MapsInPlace) {
   std::mt19937 rng(7);
-  Table t;
-  for (int k = 0; k < 32; ++k) {
-    t.base[k] = static_cast<unsigned char>(rng());
-    t.slope[k] = static_cast<signed char>(rng());
-  }
+  const Table t = randomTable(rng);
   for (unsigned width : {15u, 16u, 33u, 64u, 600u}) {
     std::vector<unsigned char> row(width), want(width);
     for (unsigned char& s : row) s = static_cast<unsigned char>(rng());
