@@ -2,11 +2,18 @@
  * liborvix_zaza_t4: multi-frame noise reduction of NV21 bursts.
  *
  * The host's C interface. Every function is a plain C function; the host owns
- * every pixel buffer passed in.
+ * every pixel buffer passed in. Luma planes are width x height bytes, chroma
+ * planes (height / 2) rows of (width / 2) interleaved V,U pairs; a stride of 0
+ * means rows stored back to back.
+ *
+ * Calling order for one instance: create (Mfnry303), configure
+ * (Mfnrjmf9K6K5NQ), then any number of sharpness, register, process and abort
+ * calls, destroy (Mfnry404) last.
  */
 #ifndef ORVIX_ZAZA_T4_H
 #define ORVIX_ZAZA_T4_H
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #if defined(__GNUC__)
@@ -19,8 +26,140 @@
 extern "C" {
 #endif
 
+/* Status codes. An entry that returns a status answers a failure caught inside the
+ * library (nothing ever propagates to the host) with one of the last three. */
+#define ZAZA_OK 0u
+/* Destroy was given a null handle. */
+#define ZAZA_ERR_NULL_HANDLE 5u
+/* The frame was aborted (register entry; process entry before its work started). */
+#define ZAZA_ERR_ABORTED 28u
+/* Null handle, or a handle whose instance is not initialised. */
+#define ZAZA_ERR_INVALID_HANDLE 0xbeefcafeu
+/* An argument was refused inside the library (for example a plane header with a
+ * null pointer or a stride shorter than a row). */
+#define ZAZA_ERR_INVALID_ARGUMENT 22u
+/* Memory ran out inside the library. */
+#define ZAZA_ERR_OUT_OF_MEMORY 12u
+/* Any other failure caught inside the library. */
+#define ZAZA_ERR_INTERNAL 0xbeefdeadu
+
+/* The instance handle: the address of the library's instance record. */
+typedef void* ZazaHandle;
+
+/* An integer rectangle: columns x ... x + width - 1, rows y ... y + height - 1. */
+typedef struct ZazaRect {
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
+} ZazaRect;
+
+/* ---- Instance lifecycle and configuration ------------------------------------ */
+
+/* Creates an instance; null when memory runs out. */
+ZAZA_API ZazaHandle Mfnry303(void);
+
+/* Configures an instance from the host's seven tuning values.
+ * Returns ZAZA_OK or ZAZA_ERR_INVALID_HANDLE. */
+ZAZA_API uint32_t Mfnrjmf9K6K5NQ(ZazaHandle handle, bool enablegyro, int32_t imageregdesc, int32_t imageregmode,
+                                 float deghostingStrength, float localMotionSmoothingStrength, float dtfYStrength,
+                                 float dtfChromaStrength);
+
+/* Destroys an instance. Returns ZAZA_OK or ZAZA_ERR_NULL_HANDLE. */
+ZAZA_API uint32_t Mfnry404(ZazaHandle handle);
+
+/* Returns 0 on the first call in the process and 1 on every later call. */
+ZAZA_API uint32_t Mfnruf6H4LqsSk(void);
+
+/* No effect; return 0. */
+ZAZA_API uint32_t Mfnry101(void);
+ZAZA_API uint32_t Mfnry202(void);
+
+/* ---- Burst selection ------------------------------------------------------------ */
+
+/* Scores the luma plane of each of the nInputFrames frames by sharpness, keeps the
+ * frames that score at least 0.85 of the best, sharpest first, and writes their
+ * plane pointers into yPlanesOut / vuPlanesOut (which may be yPlanes / vuPlanes).
+ * Returns the number of frames kept; entries beyond it are left untouched. */
+ZAZA_API uint32_t EstimateSharpnessScoreAndSortAnchorToFirst(ZazaHandle handle, uint8_t** yPlanes, uint8_t** vuPlanes,
+                                                             uint32_t srcStrideY, uint32_t srcStrideVU, uint32_t width,
+                                                             uint32_t height, uint32_t nInputFrames,
+                                                             uint8_t** yPlanesOut, uint8_t** vuPlanesOut);
+
+/* ---- Registration and process --------------------------------------------------- */
+
+/* Registers one frame to the anchor and writes it, warped, into the destination
+ * planes; validRect receives its valid rectangle on success. The arguments marked
+ * unused are not read. Returns ZAZA_OK, ZAZA_ERR_ABORTED or ZAZA_ERR_INVALID_HANDLE. */
+ZAZA_API uint32_t MfnriKtXNRGAUM(ZazaHandle handle, uint8_t* anchorYPlane, uint64_t unused2, uint32_t anchorStrideY,
+                                 uint64_t unused4, uint8_t* frameYPlane, uint8_t* frameVUPlane, uint32_t srcStrideY,
+                                 uint32_t srcStrideVU, uint32_t width, uint32_t height, uint8_t* dstYPlane,
+                                 uint8_t* dstVUPlane, uint32_t dstStrideY, uint32_t dstStrideVU, uint64_t unused15,
+                                 ZazaRect* validRect);
+
+/* Blends the anchor (element 0) and the registered frames into the output planes.
+ * frameRects holds each frame's valid rectangle (element 0 is not read). Returns
+ * ZAZA_OK, ZAZA_ERR_ABORTED or ZAZA_ERR_INVALID_HANDLE. */
+ZAZA_API uint32_t MfnryPGmb6U2bt(ZazaHandle handle, uint8_t** yPlanes, uint8_t** vuPlanes, uint32_t nFrames,
+                                 uint32_t srcStrideY, uint32_t srcStrideVU, uint32_t width, uint32_t height,
+                                 uint8_t* dstYPlane, uint8_t* dstVUPlane, uint32_t dstStrideY, uint32_t dstStrideVU,
+                                 const ZazaRect* frameRects, uint64_t unused13, ZazaRect* goodRoi,
+                                 float* blendConfidence, uint32_t* nFramesBlended);
+
+/* ---- Abort protocol ------------------------------------------------------------- */
+/* These take the handle of a live instance and do not test it. */
+
+/* Requests an abort of the frame in progress; while the frame is marked running,
+ * waits until the host clears the mark or the request is reset. Returns 0. */
+ZAZA_API uint32_t ZazaAbortFrame(ZazaHandle handle);
+
+/* Returns the abort flag (0 or 1). */
+ZAZA_API uint32_t ZazaIsFrameAborted(ZazaHandle handle);
+
+/* Clears the abort flag. Returns 0. */
+ZAZA_API uint32_t ZazaResetFrameAbortFlag(ZazaHandle handle);
+
+/* Marks the frame as running (non-zero) or not running (0). Returns 0. */
+ZAZA_API uint32_t ZazaSetFrameRunningState(ZazaHandle handle, uint8_t running);
+
 #ifdef __cplusplus
 }
 #endif
+
+/* Exported row kernels */
+/*
+ * Row kernels for the host; the library itself does not call them. Each takes one
+ * parameter byte per 8 pixels, processes only whole blocks and returns the number of
+ * pixels it processed (0 when the row is too short); the rest of the row is left to
+ * the caller. No pointer is checked.
+ */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Maps 8 * (width / 8) pixels of src into dst, block i (pixels 8i .. 8i + 7) through
+ * the 64-byte segment table tables + 64 * selectors[i] (32 start values, then 32 signed
+ * slopes): dst = start + ((slope * j + 4) >> 3) modulo 256 for input 8k + j.
+ * Returns 0 when width < 48. */
+ZAZA_API uint32_t lynLUT8Approx2DEighthPerRow_asm(const uint8_t* src, uint32_t width, const uint8_t* selectors,
+                                                  const uint8_t* tables, uint8_t* dst);
+
+/* Moves b toward a by alpha / 256, alpha[x / 8] per pixel x, over 32 * (width / 32)
+ * pixels: dst = b + floor(((a - b) * alpha + 128) / 256). Returns 0 when width < 96. */
+ZAZA_API uint32_t lynAlphaBlendEighthPerRow_asm(const uint8_t* a, const uint8_t* b, uint32_t width,
+                                                const uint8_t* alpha, uint8_t* dst);
+
+/* Scales each chroma value's distance from 128 by gain[x / 8] / 32 (signed), rounded
+ * half up and saturated, over 32 * (width / 32) pixels. Returns 0 when width < 128. */
+ZAZA_API uint32_t lynChromaBoostEighthPerRow_asm(const uint8_t* src, uint32_t width, const int8_t* gain, uint8_t* dst);
+
+/* The same routine as lynAlphaBlendEighthPerRow_asm under a second name. */
+ZAZA_API uint32_t addConstant_kpa(const uint8_t* a, const uint8_t* b, uint32_t width, const uint8_t* alpha,
+                                  uint8_t* dst);
+
+#ifdef __cplusplus
+}
+#endif
+/* End of exported row kernels */
 
 #endif /* ORVIX_ZAZA_T4_H */

@@ -50,7 +50,23 @@ std::set<std::string> exportMapNames() {
 }
 
 // Names built so far; grows as the library does.
-const std::set<std::string> kBuilt = {};
+const std::set<std::string> kBuilt = {
+    "Mfnry303",
+    "Mfnrjmf9K6K5NQ",
+    "Mfnry404",
+    "Mfnruf6H4LqsSk",
+    "Mfnry101",
+    "Mfnry202",
+    "EstimateSharpnessScoreAndSortAnchorToFirst",
+    "ZazaAbortFrame",
+    "ZazaIsFrameAborted",
+    "ZazaResetFrameAbortFlag",
+    "ZazaSetFrameRunningState",
+    "lynLUT8Approx2DEighthPerRow_asm",
+    "lynAlphaBlendEighthPerRow_asm",
+    "lynChromaBoostEighthPerRow_asm",
+    "addConstant_kpa",
+};
 
 TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {
   const std::set<std::string> allowed = exportMapNames();
@@ -58,6 +74,7 @@ TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {
   for (const std::string& name : dynamicSymbols(true)) {
     if (name.rfind("LOG", 0) == 0 || name.find("@") != std::string::npos) continue;
     EXPECT_TRUE(allowed.count(name)) << "unexpected export " << name;
+    EXPECT_TRUE(kBuilt.count(name)) << name << " exported but not listed as built";
   }
   const std::set<std::string> defined = dynamicSymbols(true);
   for (const std::string& name : kBuilt) {
@@ -66,8 +83,15 @@ TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {
   }
 }
 
+// Entries that write to the log; the row kernels and the entries without image work
+// log nothing, so the log becomes an import only once one of these is built.
+const std::set<std::string> kLogging = {"Mfnrjmf9K6K5NQ", "EstimateSharpnessScoreAndSortAnchorToFirst",
+                                        "MfnriKtXNRGAUM", "MfnryPGmb6U2bt"};
+
 TEST(Exports, LogIsAnExternalSymbol) {
-  if (!kBuilt.empty()) {
+  bool logs = false;
+  for (const std::string& name : kLogging) logs |= kBuilt.count(name) > 0;
+  if (logs) {
     EXPECT_TRUE(dynamicSymbols(false).count("__android_log_print"));
   }
   EXPECT_FALSE(dynamicSymbols(true).count("__android_log_print"));

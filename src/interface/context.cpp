@@ -1,0 +1,11 @@
+#include "interface/context.h"
+
+namespace zaza {
+
+ZazaContext* initializedContext(void* handle) {
+  ZazaContext* ctx = contextFromHandle(handle);
+  if (ctx == nullptr || ctx->initialized == 0) return nullptr;
+  return ctx;
+}
+
+}  // namespace zaza

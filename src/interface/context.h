@@ -1,0 +1,69 @@
+// The instance record behind the host's handle, and the settings records that the
+// configuration fills for registration and for the process stage.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace zaza {
+
+// Registration settings.
+struct ZazaRegisterStates {
+  bool imageRegDesc = false;  // align anchor and frame by ORB features first
+  bool imageRegMode = false;  // MSAC with local optimisation; tracking predicted through the homography
+};
+
+// Motion-mask settings of the process stage.
+struct ZazaDeghostingStates {
+  float motionThreshold = 0.0f;
+  float motionSoftness = 0.0f;
+  // Kept across a configuration with strength 0, so it needs a defined start: the
+  // cap that small strengths approach.
+  float guideBlurFactor = 0.01f;
+  float maskBlurDivisor = 0.0f;
+  uint8_t maskThreshold = 0;
+  float finalBlurFactor = 0.0f;
+  uint8_t meanShiftCheck = 0;
+  uint8_t useBrighteningCurve = 0;
+  float firstFrameGain = 0.0f;
+  float lowVarianceFactor = 0.0f;
+  float highVarianceFactor = 0.0f;
+  float maskBlendAlpha = 0.0f;
+};
+
+// Averaging and spatial-filter settings of the process stage.
+struct ZazaDtfStates {
+  float localMotionSmoothing = 0.0f;
+  float dtfYStrength = 0.0f;
+  float dtfChromaStrength = 0.0f;
+};
+
+// Everything one instance keeps between calls. Confidence and divisor stay 0 until
+// the first configuration.
+struct ZazaContext {
+  uint8_t initialized = 0;
+  ZazaRegisterStates registerStates;
+  ZazaDeghostingStates deghostingStates;
+  ZazaDtfStates dtfStates;
+  std::atomic<uint8_t> abortRequested{0};
+  std::atomic<uint8_t> frameRunning{0};
+  // Registration confidence in [0, 1]; the registration driver updates it under
+  // confidenceMutex.
+  float transform_confidence = 0.0f;
+  // Divisor of the registration confidence steps: 7, or the number of frames the
+  // sharpness selection kept.
+  uint32_t nSharpestFramesSelected = 0;
+  std::unique_ptr<std::mutex> confidenceMutex;
+};
+
+// The record behind a handle (the drivers receive the handle as an unsigned long).
+inline ZazaContext* contextFromHandle(void* handle) { return static_cast<ZazaContext*>(handle); }
+inline ZazaContext* contextFromHandle(unsigned long handle) { return reinterpret_cast<ZazaContext*>(handle); }
+
+// The record behind a handle that the configuration, register and process entries
+// may use, or null for a null handle or a record whose `initialized` is 0.
+ZazaContext* initializedContext(void* handle);
+
+}  // namespace zaza
