@@ -162,4 +162,30 @@ ZAZA_API uint32_t addConstant_kpa(const uint8_t* a, const uint8_t* b, uint32_t w
 #endif
 /* End of exported row kernels */
 
+/* Correlation integral-row kernel */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Computes four rows of the sum and squared-sum integral images of an 8-bit image,
+ * over the first 8 * (width / 8) columns; a width below 8 writes nothing.
+ *   src:        first of four source rows; srcStride bytes between rows
+ *   sumOut:     first entry of four output rows of sums, sumStride entries apart
+ *   sqOut:      the same for the squared sums, sqStride entries apart
+ *   colSum:     running column sums, one per column, read and updated: on return
+ *               colSum[x] has taken in the four pixels of column x
+ *   colSqSum:   running column sums of squares, likewise
+ * Output row k, column x = the total over columns 0 .. x of the running column sums
+ * after source row k (the total starts at 0 on every call). Arithmetic is modulo 2^32.
+ * No pointer is checked; columns past the processed ones are not touched.
+ */
+ZAZA_API void lynV5w_1(const uint8_t* src, int64_t width, int64_t srcStride, uint32_t* sumOut, uint32_t* sqOut,
+                       int64_t sumStride, int64_t sqStride, uint32_t* colSum, uint32_t* colSqSum);
+
+#ifdef __cplusplus
+}
+#endif
+/* End of correlation integral-row kernel */
+
 #endif /* ORVIX_ZAZA_T4_H */

@@ -66,6 +66,7 @@ const std::set<std::string> kBuilt = {
     "lynAlphaBlendEighthPerRow_asm",
     "lynChromaBoostEighthPerRow_asm",
     "addConstant_kpa",
+    "lynV5w_1",
 };
 
 TEST(Exports, OnlyPublicNamesLeaveTheLibrary) {

@@ -1,0 +1,94 @@
+// Robust homography fitting on 2000 pairs, and one NCC patch match on the fast path.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <random>
+#include <vector>
+
+#include "registration/ncc_match.h"
+#include "registration/robust_homography.h"
+
+namespace {
+
+// findHomography logs every call; keep its lines off the benchmark's terminal.
+class QuietStderr {
+ public:
+  QuietStderr() : _saved(dup(2)) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 2);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    if (_saved >= 0) {
+      dup2(_saved, 2);
+      close(_saved);
+    }
+  }
+
+ private:
+  int _saved;
+};
+
+struct Pairs {
+  std::vector<cv::Point2f> src, dst;
+};
+
+// 2000 pairs over a 4000 x 3000 frame, inliers with 0.3-pixel noise.
+Pairs makePairs(double outlierFraction) {
+  const double h[9] = {1.01, 0.02, 15.0, -0.015, 0.995, -8.0, 1.0e-6, -2.0e-6, 1.0};
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> x(0, 4000), y(0, 3000), away(-150, 150);
+  std::normal_distribution<float> noise(0, 0.3f);
+  Pairs p;
+  for (int i = 0; i < 2000; ++i) {
+    const cv::Point2f a(x(rng), y(rng));
+    const double w = h[6] * a.x + h[7] * a.y + h[8];
+    cv::Point2f b(static_cast<float>((h[0] * a.x + h[1] * a.y + h[2]) / w),
+                  static_cast<float>((h[3] * a.x + h[4] * a.y + h[5]) / w));
+    if ((rng() % 1000) < outlierFraction * 1000) {
+      b += cv::Point2f(away(rng), away(rng));
+    } else {
+      b += cv::Point2f(noise(rng), noise(rng));
+    }
+    p.src.push_back(a);
+    p.dst.push_back(b);
+  }
+  return p;
+}
+
+// Arguments: outlier percentage, method (8 RANSAC, 32 MSAC with local optimisation).
+void BM_FindHomography2000Pairs(benchmark::State& state) {
+  const Pairs p = makePairs(state.range(0) / 100.0);
+  const int method = static_cast<int>(state.range(1));
+  QuietStderr quiet;
+  cv::Mat mask;
+  for (auto _ : state) {
+    cv::Mat H = zaza::findHomography(p.src, p.dst, method, mask);
+    benchmark::DoNotOptimize(H.data);
+  }
+}
+BENCHMARK(BM_FindHomography2000Pairs)
+    ->ArgsProduct({{10, 40}, {zaza::kHomographyRansac, zaza::kHomographyMsacLo}})
+    ->Unit(benchmark::kMillisecond);
+
+// An 8x8 patch in an 18x18 window that is a region of a wider image.
+void BM_MatchNCCFastPath(benchmark::State& state) {
+  cv::Mat image(64, 64, CV_8U);
+  std::mt19937 rng(4);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) image.at<uint8_t>(y, x) = static_cast<uint8_t>(rng());
+  }
+  const cv::Mat window = image(cv::Rect(20, 20, 18, 18));
+  const cv::Mat patch = window(cv::Rect(7, 4, 8, 8)).clone();
+  cv::Point_<float> match;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zaza::matchNCC(window, patch, 0.5, match));
+    benchmark::DoNotOptimize(match);
+  }
+}
+BENCHMARK(BM_MatchNCCFastPath);
+
+}  // namespace

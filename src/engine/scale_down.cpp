@@ -1,0 +1,146 @@
+// The reduction row operations.
+#include "engine/scale_down.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/scale_down_rows.h"
+
+namespace zaza {
+namespace scale_down_detail {
+namespace {
+
+// The bytes from the first pixel to one past the last, counted in 64 bits.
+void pixelSpan(const cv::Mat& m, uintptr_t& begin, uintptr_t& end) {
+  begin = reinterpret_cast<uintptr_t>(m.data);
+  if (m.dims <= 2) {
+    end = begin + static_cast<uint64_t>(m.rows - 1) * m.step[0] + static_cast<uint64_t>(m.cols) * m.elemSize();
+  } else {
+    begin = reinterpret_cast<uintptr_t>(m.datastart);
+    end = reinterpret_cast<uintptr_t>(m.dataend);
+  }
+}
+
+}  // namespace
+
+bool pixelsOverlap(const cv::Mat& a, const cv::Mat& b) {
+  if (a.data == nullptr || b.data == nullptr) return false;
+  if (a.data == b.data) return true;
+  if (a.empty() || b.empty()) return false;
+  uintptr_t a0, a1, b0, b1;
+  pixelSpan(a, a0, a1);
+  pixelSpan(b, b0, b1);
+  return a0 < b1 && b0 < a1;
+}
+
+}  // namespace scale_down_detail
+
+namespace {
+
+unsigned int outputCount(int size, int factor) {
+  return size > 0 ? (static_cast<unsigned int>(size) + factor - 1) / factor : 0;
+}
+
+// Sum of the factor x factor block at output column x of one sample per pixel, the
+// columns of the last block mirrored.
+template <int kFactor>
+unsigned int blockSum(const unsigned char* const rows[kFactor], unsigned int x, bool last, int srcWidth) {
+  unsigned int sum = 0;
+  for (int k = 0; k < kFactor; ++k) {
+    int c = static_cast<int>(kFactor * x) + k;
+    if (last) c = reflect101(c, srcWidth);
+    for (int r = 0; r < kFactor; ++r) sum += rows[r][c];
+  }
+  return sum;
+}
+
+template <int kFactor>
+void floatRow(const unsigned char* const rows[kFactor], int srcWidth, float* dst, unsigned int n, float scale) {
+  for (unsigned int x = 0; x < n; ++x) {
+    dst[x] = static_cast<float>(blockSum<kFactor>(rows, x, x + 1 == n, srcWidth)) * scale;
+  }
+}
+
+}  // namespace
+
+ScaleDownRowOperation::ScaleDownRowOperation(const cv::Mat& src, cv::Mat& dst, int factor, int dstType)
+    : RowOperationBase(outputCount(src.rows, factor), 8, 1), _src(src) {
+  const int rows = static_cast<int>(outputCount(src.rows, factor));
+  const int cols = static_cast<int>(outputCount(src.cols, factor));
+  if (scale_down_detail::pixelsOverlap(src, dst)) {
+    dst = cv::Mat(rows, cols, dstType);
+  } else {
+    dst.create(rows, cols, dstType);
+  }
+  _dst = dst;
+}
+
+const unsigned char* ScaleDownRowOperation::sourceRow(unsigned int y) const {
+  return _src.ptr(reflect101(static_cast<int>(y), _src.rows));
+}
+
+RowOpScaleDownBy2u8::RowOpScaleDownBy2u8(const cv::Mat& src, cv::Mat& dst)
+    : ScaleDownRowOperation(src, dst, 2, CV_8UC1) {}
+
+void RowOpScaleDownBy2u8::perform(unsigned int row) {
+  lynScaleDownBy2PerRow(sourceRow(2 * row), sourceRow(2 * row + 1), static_cast<unsigned int>(_src.cols), _dst.ptr(row),
+                        static_cast<unsigned int>(_dst.cols));
+}
+
+RowOpScaleDownBy4u8::RowOpScaleDownBy4u8(const cv::Mat& src, cv::Mat& dst)
+    : ScaleDownRowOperation(src, dst, 4, CV_8UC1) {}
+
+void RowOpScaleDownBy4u8::perform(unsigned int row) {
+  lynScaleDownBy4PerRow(sourceRow(4 * row), sourceRow(4 * row + 1), sourceRow(4 * row + 2), sourceRow(4 * row + 3),
+                        static_cast<unsigned int>(_src.cols), _dst.ptr(row), static_cast<unsigned int>(_dst.cols));
+}
+
+RowOp2ChannelScaleDownBy2u8::RowOp2ChannelScaleDownBy2u8(const cv::Mat& src, cv::Mat& dst)
+    : ScaleDownRowOperation(src, dst, 2, CV_8UC2) {}
+
+void RowOp2ChannelScaleDownBy2u8::perform(unsigned int row) {
+  lyn2ChannelScaleDownBy2PerRow(sourceRow(2 * row), sourceRow(2 * row + 1), static_cast<unsigned int>(_src.cols),
+                                _dst.ptr(row), static_cast<unsigned int>(_dst.cols));
+}
+
+RowOp2ChannelScaleDownBy4u8::RowOp2ChannelScaleDownBy4u8(const cv::Mat& src, cv::Mat& dst)
+    : ScaleDownRowOperation(src, dst, 4, CV_8UC2) {}
+
+void RowOp2ChannelScaleDownBy4u8::perform(unsigned int row) {
+  const unsigned char* rows[4] = {sourceRow(4 * row), sourceRow(4 * row + 1), sourceRow(4 * row + 2),
+                                  sourceRow(4 * row + 3)};
+  const unsigned int n = static_cast<unsigned int>(_dst.cols);
+  const int srcPixels = _src.cols;
+  unsigned char* out = _dst.ptr(row);
+  for (unsigned int x = 0; x < n; ++x) {
+    const bool last = x + 1 == n;
+    for (int c = 0; c < 2; ++c) {
+      unsigned int sum = 0;
+      for (int k = 0; k < 4; ++k) {
+        int p = static_cast<int>(4 * x) + k;
+        if (last) p = reflect101(p, srcPixels);
+        for (const unsigned char* r : rows) sum += r[2 * p + c];
+      }
+      out[2 * x + static_cast<unsigned int>(c)] = static_cast<unsigned char>(sum >> 4);
+    }
+  }
+}
+
+RowOpScaleDownBy2u8f32::RowOpScaleDownBy2u8f32(const cv::Mat& src, cv::Mat& dst)
+    : ScaleDownRowOperation(src, dst, 2, CV_32FC1) {}
+
+void RowOpScaleDownBy2u8f32::perform(unsigned int row) {
+  const unsigned char* rows[2] = {sourceRow(2 * row), sourceRow(2 * row + 1)};
+  floatRow<2>(rows, _src.cols, _dst.ptr<float>(row), static_cast<unsigned int>(_dst.cols), 0.25f);
+}
+
+RowOpScaleDownBy4u8f32::RowOpScaleDownBy4u8f32(const cv::Mat& src, cv::Mat& dst)
+    : ScaleDownRowOperation(src, dst, 4, CV_32FC1) {}
+
+void RowOpScaleDownBy4u8f32::perform(unsigned int row) {
+  const unsigned char* rows[4] = {sourceRow(4 * row), sourceRow(4 * row + 1), sourceRow(4 * row + 2),
+                                  sourceRow(4 * row + 3)};
+  floatRow<4>(rows, _src.cols, _dst.ptr<float>(row), static_cast<unsigned int>(_dst.cols), 0.0625f);
+}
+
+}  // namespace zaza

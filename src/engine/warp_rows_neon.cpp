@@ -1,0 +1,143 @@
+// NEON paths of the warp's row kernels: the groups of four columns (luma) or pairs
+// (chroma) with the reciprocal estimate and Newton-Raphson step instructions themselves,
+// of which the scalar definitions use the portable forms, and the same fused and single
+// operations lane by lane, so the same bytes. The source samples are fetched lane by lane.
+#include "engine/warp_rows.h"
+
+#if defined(ZAZA_WARP_NEON)
+
+#include <arm_neon.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace zaza {
+namespace warp_detail {
+namespace {
+
+// Reciprocals of a group's denominators: the estimate refined three times for a row's
+// first group, else one refinement of the previous group's values, w * (2 - w * q).
+inline float32x4_t groupReciprocals(float32x4_t q, bool first, float32x4_t previous) {
+  if (!first) return vmulq_f32(previous, vrecpsq_f32(previous, q));
+  float32x4_t w = vrecpeq_f32(q);
+  for (int step = 0; step < 3; ++step) w = vmulq_f32(w, vrecpsq_f32(w, q));
+  return w;
+}
+
+inline float32x4_t columns(unsigned int x) {
+  const uint32_t lanes[4] = {0, 1, 2, 3};
+  return vcvtq_f32_u32(vaddq_u32(vdupq_n_u32(x), vld1q_u32(lanes)));
+}
+
+}  // namespace
+
+unsigned int lumaRowNeon(const unsigned char* src, unsigned int srcWidth, unsigned int srcHeight,
+                         unsigned int srcStride, const float* h, unsigned int dstWidth, unsigned int y,
+                         unsigned char* dst) {
+  const float yf = static_cast<float>(y);
+  const float d = std::fma(h[1], yf, h[2]);
+  const float e = std::fma(h[4], yf, h[5]);
+  const float f = std::fma(h[7], yf, h[8]);
+  const int W = static_cast<int>(srcWidth), H = static_cast<int>(srcHeight), S = static_cast<int>(srcStride);
+
+  unsigned int prefix = static_cast<unsigned int>((4 - reinterpret_cast<uintptr_t>(dst) % 4) % 4);
+  if (prefix > dstWidth) prefix = dstWidth;
+  lyn1ChannelWarpPerspectiveBLu8Common(src, h[0], h[3], h[6], d, e, f, 0, static_cast<int>(prefix), W, H, S, dst);
+
+  const uint32x4_t wLimit = vdupq_n_u32(srcWidth > 0 ? srcWidth - 1 : 0);
+  const uint32x4_t hLimit = vdupq_n_u32(srcHeight > 0 ? srcHeight - 1 : 0);
+  const float32x4_t h0 = vdupq_n_f32(h[0]), h3 = vdupq_n_f32(h[3]), h6 = vdupq_n_f32(h[6]);
+  const float32x4_t dv = vdupq_n_f32(d), ev = vdupq_n_f32(e), fv = vdupq_n_f32(f);
+  const uint32x4_t c255 = vdupq_n_u32(255);
+  const size_t stride = srcStride;
+
+  float32x4_t w = vdupq_n_f32(0.0f);
+  unsigned int x = prefix;
+  for (bool first = true; x + 4 <= dstWidth; x += 4, first = false) {
+    const float32x4_t xf = columns(x);
+    w = groupReciprocals(vfmaq_f32(fv, h6, xf), first, w);
+    const float32x4_t X = vmulq_f32(vfmaq_f32(dv, h0, xf), w);
+    const float32x4_t Y = vmulq_f32(vfmaq_f32(ev, h3, xf), w);
+    // Truncation toward zero, saturating, NaN giving 0; negative fractions give 0.
+    const uint32x4_t xi = vreinterpretq_u32_s32(vcvtq_s32_f32(X));
+    const uint32x4_t yi = vreinterpretq_u32_s32(vcvtq_s32_f32(Y));
+    const uint32x4_t inside = vandq_u32(vcltq_u32(xi, wLimit), vcltq_u32(yi, hLimit));
+    const uint32x4_t fx = vandq_u32(vcvtq_u32_f32(vmulq_n_f32(X, 256.0f)), c255);
+    const uint32x4_t fy = vandq_u32(vcvtq_u32_f32(vmulq_n_f32(Y, 256.0f)), c255);
+    const uint32x4_t cfx = vsubq_u32(c255, fx), cfy = vsubq_u32(c255, fy);
+
+    uint32_t xs[4], ys[4], in[4], s00[4] = {}, s01[4] = {}, s10[4] = {}, s11[4] = {};
+    vst1q_u32(xs, xi);
+    vst1q_u32(ys, yi);
+    vst1q_u32(in, inside);
+    for (int k = 0; k < 4; ++k) {
+      if (!in[k]) continue;
+      const unsigned char* p = src + ys[k] * stride + xs[k];
+      s00[k] = p[0];
+      s01[k] = p[1];
+      s10[k] = p[stride];
+      s11[k] = p[stride + 1];
+    }
+    uint32x4_t sum = vmulq_u32(vshrq_n_u32(vmulq_u32(cfx, cfy), 8), vld1q_u32(s00));
+    sum = vmlaq_u32(sum, vshrq_n_u32(vmulq_u32(fx, cfy), 8), vld1q_u32(s01));
+    sum = vmlaq_u32(sum, vshrq_n_u32(vmulq_u32(cfx, fy), 8), vld1q_u32(s10));
+    sum = vmlaq_u32(sum, vshrq_n_u32(vmulq_u32(fx, fy), 8), vld1q_u32(s11));
+    const uint16x4_t words = vmovn_u32(vandq_u32(vshrq_n_u32(sum, 8), inside));
+    const uint32_t four = vget_lane_u32(vreinterpret_u32_u8(vmovn_u16(vcombine_u16(words, words))), 0);
+    std::memcpy(dst + x, &four, sizeof four);
+  }
+
+  lyn1ChannelWarpPerspectiveBLu8Common(src, h[0], h[3], h[6], d, e, f, static_cast<int>(x), static_cast<int>(dstWidth),
+                                       W, H, S, dst);
+  return dstWidth;
+}
+
+unsigned int chromaRowNeon(const unsigned char* src, unsigned int srcPairs, unsigned int srcRows,
+                           unsigned int srcStride, const float* h, unsigned int dstPairs, unsigned int r,
+                           unsigned char* dst) {
+  const float rf = static_cast<float>(r);
+  const float d = std::fma(h[1], rf, h[2]);
+  const float e = std::fma(h[4], rf, h[5]);
+  const float f = std::fma(h[7], rf, h[8]);
+
+  const uint32x4_t pairLimit = vdupq_n_u32(srcPairs), rowLimit = vdupq_n_u32(srcRows);
+  const float32x4_t h0 = vdupq_n_f32(h[0]), h3 = vdupq_n_f32(h[3]), h6 = vdupq_n_f32(h[6]);
+  const float32x4_t dv = vdupq_n_f32(d), ev = vdupq_n_f32(e), fv = vdupq_n_f32(f);
+  const float32x4_t half = vdupq_n_f32(0.5f);
+  const size_t stride = srcStride;
+
+  float32x4_t w = vdupq_n_f32(0.0f);
+  unsigned int x = 0;
+  for (bool first = true; x + 4 <= dstPairs; x += 4, first = false) {
+    const float32x4_t xf = columns(x);
+    w = groupReciprocals(vfmaq_f32(fv, h6, xf), first, w);
+    const uint32x4_t xi = vreinterpretq_u32_s32(vcvtq_s32_f32(vfmaq_f32(half, vfmaq_f32(dv, h0, xf), w)));
+    const uint32x4_t yi = vreinterpretq_u32_s32(vcvtq_s32_f32(vfmaq_f32(half, vfmaq_f32(ev, h3, xf), w)));
+    const uint32x4_t inside = vandq_u32(vcltq_u32(xi, pairLimit), vcltq_u32(yi, rowLimit));
+    uint32_t xs[4], ys[4], in[4];
+    vst1q_u32(xs, xi);
+    vst1q_u32(ys, yi);
+    vst1q_u32(in, inside);
+    unsigned char* out = dst + 2 * static_cast<size_t>(x);
+    for (int k = 0; k < 4; ++k) {
+      if (in[k]) {
+        const unsigned char* p = src + ys[k] * stride + 2 * static_cast<size_t>(xs[k]);
+        out[2 * k] = p[0];
+        out[2 * k + 1] = p[1];
+      } else {
+        out[2 * k] = 128;
+        out[2 * k + 1] = 128;
+      }
+    }
+  }
+
+  chromaPairsCommon(src, srcPairs, srcRows, srcStride, h, d, e, f, x, dstPairs, dst);
+  return dstPairs;
+}
+
+}  // namespace warp_detail
+}  // namespace zaza
+
+#endif  // ZAZA_WARP_NEON
