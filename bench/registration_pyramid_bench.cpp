@@ -1,0 +1,70 @@
+// Registration building blocks: the pyramid run of two full-size frames, and one
+// pyramid level's keypoints and tracking (equalisation feeding the grid keypoints).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "engine/operation_pipeline.h"
+#include "registration/eq_hist.h"
+#include "registration/grid_keypoints.h"
+#include "registration/pyramid.h"
+
+namespace {
+
+using namespace zaza;
+
+cv::Mat scene(int rows, int cols, uint64_t seed) {
+  cv::Mat img(rows, cols, CV_8UC1);
+  cv::RNG rng(seed);
+  rng.fill(img, cv::RNG::UNIFORM, 0, 256);
+  cv::GaussianBlur(img, img, cv::Size(0, 0), 2.0);
+  cv::equalizeHist(img, img);
+  return img;
+}
+
+void BM_PyramidRun4000x3000(benchmark::State& state) {
+  const cv::Mat anchor = scene(3000, 4000, 1);
+  const cv::Mat frame = scene(3000, 4000, 2);
+  std::vector<cv::Mat> a, b, tables;
+  for (auto _ : state) {
+    buildRegistrationPyramids(anchor, frame, 4, a, b, tables);
+    benchmark::DoNotOptimize(tables[3].data);
+  }
+  state.SetBytesProcessed(state.iterations() * 2 * 4000 * 3000);
+}
+BENCHMARK(BM_PyramidRun4000x3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One level of 1000 x 750 (level 0 of a 4000 x 3000 frame): 53 x 40 cells of 19 pixels.
+void BM_LevelKeypointsAndTracking1000x750(benchmark::State& state) {
+  const bool warped = state.range(0) != 0;
+  const cv::Mat A = scene(750, 1000, 3);
+  const cv::Mat H = (cv::Mat_<double>(3, 3) << 1.001, 0.002, 2.3, -0.002, 1.001, -1.7, 0, 0, 1);
+  cv::Mat B;
+  cv::warpPerspective(A, B, H, A.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+  cv::Mat lut(1, 256, CV_8UC1);
+  for (int i = 0; i < 256; ++i) lut.at<uint8_t>(i) = static_cast<uint8_t>(i);
+  const int cs = 19, nX = 53, nY = 40, lastW = 6, lastH = 3;
+  std::vector<cv::Point2f> ptsA(nX * nY), ptsB(nX * nY);
+  std::vector<unsigned char> found(nX * nY);
+  cv::Mat eqA(A.size(), CV_8UC1);
+  int64_t tracked = 0;
+  for (auto _ : state) {
+    std::fill(found.begin(), found.end(), 0);
+    RowOpEqHist eq(A, eqA, lut);
+    RowOpGenKptsPerRow kpts(eqA, A, B, ptsA.data(), ptsB.data(), found.data(), H, cs, nX, nY, lastW, lastH, cv::Mat(),
+                            warped);
+    eq._consumer = &kpts;
+    kpts._producer = &eq;
+    OperationPipeline p;
+    p.addOperation(eq);
+    p.addOperation(kpts);
+    p.run();
+    tracked = std::count(found.begin(), found.end(), 1);
+  }
+  state.counters["tracked"] = static_cast<double>(tracked);
+}
+BENCHMARK(BM_LevelKeypointsAndTracking1000x750)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
