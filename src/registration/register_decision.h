@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "orvix_zaza_t4.h"
+
 namespace zaza {
 
 // Smallest frame, in luma pixels per side, that is registered. Below it the four
@@ -12,8 +14,8 @@ namespace zaza {
 // the frame when it is not reduced first) and the warp's first vector group of four
 // chroma pairs does not fit in a row. Smaller frames are copied unwarped and get the
 // whole-frame rectangle.
-constexpr int kMinRegisterWidth = 8;
-constexpr int kMinRegisterHeight = 8;
+constexpr int kMinRegisterWidth = ZAZA_MIN_REGISTER_SIZE;
+constexpr int kMinRegisterHeight = ZAZA_MIN_REGISTER_SIZE;
 
 inline bool frameIsRegistrable(int width, int height) {
   return width >= kMinRegisterWidth && height >= kMinRegisterHeight;
