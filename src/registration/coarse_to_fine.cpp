@@ -1,8 +1,6 @@
 #include "registration/coarse_to_fine.h"
 
-#include <cmath>
 #include <cstdint>
-#include <memory>
 #include <opencv2/imgproc.hpp>
 
 #include "engine/operation_pipeline.h"

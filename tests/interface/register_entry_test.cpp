@@ -94,22 +94,30 @@ TEST_F(RegisterEntry, AbortBeforeTheDriver) {
 }
 
 // The host's protocol: its processing thread marks the frame running around the
-// call, another thread aborts it and waits until the mark is cleared.
-TEST_F(RegisterEntry, AbortFromAnotherThreadWhileRegistering) {
+// call; another thread aborts the frame and waits in ZazaAbortFrame until the mark is
+// cleared, which then resets both flags. (The driver's own check points are covered
+// by the driver's tests.)
+TEST_F(RegisterEntry, AbortFromAnotherThreadWhileTheFrameRuns) {
   Instance inst;
   inst.configure();
-  auto burst = smallBurst(cv::Size(1920, 1080));
-  HostFrame a(burst.frames[0]), f(burst.frames[1]), d(1920, 1080);
+  auto burst = smallBurst();
+  HostFrame a(burst.frames[0]), f(burst.frames[1]), d(640, 480);
   ZazaRect rect{1, 2, 3, 4};
   ZazaSetFrameRunningState(inst.handle(), 1);
   std::thread aborter([&] { ZazaAbortFrame(inst.handle()); });
+  while (ZazaIsFrameAborted(inst.handle()) == 0) std::this_thread::yield();
+  zaza_test::LogCapture log;
   const uint32_t status = registerFrame(inst.handle(), a, f, d, &rect);
   ZazaSetFrameRunningState(inst.handle(), 0);
   aborter.join();
   EXPECT_EQ(status, 28u);
   EXPECT_EQ(rect.x, 1);
   EXPECT_EQ(rect.width, 3);
+  EXPECT_EQ(log.find("Aborting: ZAZA MfnriKtXNRGAUM").size(), 1u);
   EXPECT_EQ(ZazaIsFrameAborted(inst.handle()), 0u);
+  // The next frame registers normally.
+  EXPECT_EQ(registerFrame(inst.handle(), a, f, d, &rect), 0u);
+  EXPECT_GT(rect.width, 600);
 }
 
 // Stride 0 means rows back to back; wider strides give the same pixels and leave the
