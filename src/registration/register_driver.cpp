@@ -68,7 +68,7 @@ void registerFrame(const RegisterInstance& instance, const RegisterStages& stage
 
     if (abortSeen(instance, stages, 2)) return;
 
-    const bool coarseGood = isHomographyGood(H, anchorSize);
+    bool coarseGood = isHomographyGood(H, anchorSize);
     const int inlierCount = static_cast<int>(inliers.size());
     int trackedPairs = 0;
     bool refinedGood = false;
@@ -76,6 +76,10 @@ void registerFrame(const RegisterInstance& instance, const RegisterStages& stage
     if (shouldRefine(coarseGood, inlierCount)) {
       H2 = stages.refine(anchorY, frameY, inliers, H, trackedPairs);
       refinedGood = isHomographyGood(H2, anchorSize);
+    } else {
+      // The fallback branch of the choice tests the coarse estimate once more: its
+      // check, and the distance line it logs, run a second time on this path.
+      coarseGood = isHomographyGood(H, anchorSize);
     }
     const RegisterChoice choice = chooseFinalHomography(coarseGood, inlierCount, accepted, trackedPairs, refinedGood);
     if (choice.tooManyOutliers) {

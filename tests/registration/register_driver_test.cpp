@@ -116,6 +116,8 @@ TEST(RegisterDriver, ChoiceOfTheFinalHomographyAndConfidenceSteps) {
     EXPECT_EQ(f.confidence, c.confidence);
     EXPECT_EQ(f.refineCalls, c.inliers >= 20 && !c.coarseBad ? 1 : 0);
     EXPECT_EQ(log.find("Too many outliers, reduce transform_confidence").size(), c.outlierLine ? 1u : 0u);
+    // Two checks on every path: coarse then refined, or the coarse estimate twice.
+    EXPECT_EQ(log.find("Maximum distance points moved").size(), 2u);
     if (c.use == 0) {
       EXPECT_EQ(f.warpCalls, 0);
       EXPECT_EQ(roi, cv::Rect(0, 0, 64, 48));
