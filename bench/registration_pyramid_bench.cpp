@@ -10,19 +10,13 @@
 #include "registration/eq_hist.h"
 #include "registration/grid_keypoints.h"
 #include "registration/pyramid.h"
+#include "support/texture.h"
 
 namespace {
 
 using namespace zaza;
 
-cv::Mat scene(int rows, int cols, uint64_t seed) {
-  cv::Mat img(rows, cols, CV_8UC1);
-  cv::RNG rng(seed);
-  rng.fill(img, cv::RNG::UNIFORM, 0, 256);
-  cv::GaussianBlur(img, img, cv::Size(0, 0), 2.0);
-  cv::equalizeHist(img, img);
-  return img;
-}
+cv::Mat scene(int rows, int cols, uint64_t seed) { return zaza_test::texture(rows, cols, seed, 2.0); }
 
 void BM_PyramidRun4000x3000(benchmark::State& state) {
   const cv::Mat anchor = scene(3000, 4000, 1);

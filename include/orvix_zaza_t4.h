@@ -88,9 +88,15 @@ ZAZA_API uint32_t EstimateSharpnessScoreAndSortAnchorToFirst(ZazaHandle handle, 
 
 /* ---- Registration and process --------------------------------------------------- */
 
+/* Smallest luma width and height, in pixels, that the register entry registers. */
+#define ZAZA_MIN_REGISTER_SIZE 8
+
 /* Registers one frame to the anchor and writes it, warped, into the destination
  * planes; validRect receives its valid rectangle on success. The arguments marked
- * unused are not read. Returns ZAZA_OK, ZAZA_ERR_ABORTED or ZAZA_ERR_INVALID_HANDLE. */
+ * unused are not read. Frames narrower or lower than 8 pixels (ZAZA_MIN_REGISTER_SIZE)
+ * are copied unwarped, with the whole frame as valid rectangle. Destination planes
+ * may overlap the frame's planes. Returns ZAZA_OK, ZAZA_ERR_ABORTED or
+ * ZAZA_ERR_INVALID_HANDLE. */
 ZAZA_API uint32_t MfnriKtXNRGAUM(ZazaHandle handle, uint8_t* anchorYPlane, uint64_t unused2, uint32_t anchorStrideY,
                                  uint64_t unused4, uint8_t* frameYPlane, uint8_t* frameVUPlane, uint32_t srcStrideY,
                                  uint32_t srcStrideVU, uint32_t width, uint32_t height, uint8_t* dstYPlane,

@@ -12,74 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "aarch64/callee_saved.h"
 #include "engine/exported_kernels_ref.h"
 #include "orvix_zaza_t4.h"
+#include "support/exported_kernel_reads.h"
 #include "support/guarded_buffer.h"
-
-// uint64_t callWithSentinels(fn, const uint64_t args[5], const uint64_t in[18], uint64_t out[18])
-// Loads x19-x28 and d8-d15 from in, calls fn with x0-x4 = args, stores the same
-// registers to out after the call and returns fn's x0.
-__asm__(
-    "    .text\n"
-    "    .p2align 2\n"
-    "    .type callWithSentinels, %function\n"
-    "callWithSentinels:\n"
-    "    stp x29, x30, [sp, #-176]!\n"
-    "    mov x29, sp\n"
-    "    stp x19, x20, [sp, #16]\n"
-    "    stp x21, x22, [sp, #32]\n"
-    "    stp x23, x24, [sp, #48]\n"
-    "    stp x25, x26, [sp, #64]\n"
-    "    stp x27, x28, [sp, #80]\n"
-    "    stp d8, d9, [sp, #96]\n"
-    "    stp d10, d11, [sp, #112]\n"
-    "    stp d12, d13, [sp, #128]\n"
-    "    stp d14, d15, [sp, #144]\n"
-    "    str x3, [sp, #160]\n"
-    "    mov x9, x0\n"
-    "    mov x10, x1\n"
-    "    ldp x19, x20, [x2]\n"
-    "    ldp x21, x22, [x2, #16]\n"
-    "    ldp x23, x24, [x2, #32]\n"
-    "    ldp x25, x26, [x2, #48]\n"
-    "    ldp x27, x28, [x2, #64]\n"
-    "    ldp d8, d9, [x2, #80]\n"
-    "    ldp d10, d11, [x2, #96]\n"
-    "    ldp d12, d13, [x2, #112]\n"
-    "    ldp d14, d15, [x2, #128]\n"
-    "    ldp x0, x1, [x10]\n"
-    "    ldp x2, x3, [x10, #16]\n"
-    "    ldr x4, [x10, #32]\n"
-    "    blr x9\n"
-    "    ldr x3, [sp, #160]\n"
-    "    stp x19, x20, [x3]\n"
-    "    stp x21, x22, [x3, #16]\n"
-    "    stp x23, x24, [x3, #32]\n"
-    "    stp x25, x26, [x3, #48]\n"
-    "    stp x27, x28, [x3, #64]\n"
-    "    stp d8, d9, [x3, #80]\n"
-    "    stp d10, d11, [x3, #96]\n"
-    "    stp d12, d13, [x3, #112]\n"
-    "    stp d14, d15, [x3, #128]\n"
-    "    ldp x19, x20, [sp, #16]\n"
-    "    ldp x21, x22, [sp, #32]\n"
-    "    ldp x23, x24, [sp, #48]\n"
-    "    ldp x25, x26, [sp, #64]\n"
-    "    ldp x27, x28, [sp, #80]\n"
-    "    ldp d8, d9, [sp, #96]\n"
-    "    ldp d10, d11, [sp, #112]\n"
-    "    ldp d12, d13, [sp, #128]\n"
-    "    ldp d14, d15, [sp, #144]\n"
-    "    ldp x29, x30, [sp], #176\n"
-    "    ret\n"
-    "    .size callWithSentinels, . - callWithSentinels\n");
-
-extern "C" uint64_t callWithSentinels(const void* fn, const uint64_t* args, const uint64_t* in, uint64_t* out);
 
 namespace {
 
 using zaza_test::GuardedRow;
-using zaza_test::PageEndBuffer;
 
 std::vector<uint8_t> randomBytes(std::size_t n, std::mt19937& rng) {
   std::vector<uint8_t> v(n);
@@ -99,6 +40,16 @@ std::string where(uint32_t width, std::size_t offset) {
   return "width " + std::to_string(width) + " offset " + std::to_string(offset);
 }
 
+// The kernel processed as many bytes as its twin (n and m), wrote the same bytes and
+// neither wrote outside its count.
+testing::AssertionResult sameAsTwin(uint32_t n, uint32_t m, const GuardedRow& got, const GuardedRow& want) {
+  if (n != m) return testing::AssertionFailure() << "counts " << n << " and " << m;
+  if (!got.intactExcept(n)) return testing::AssertionFailure() << "the kernel wrote outside its " << n << " bytes";
+  if (!want.intactExcept(m)) return testing::AssertionFailure() << "the twin wrote outside its " << m << " bytes";
+  if (std::memcmp(got.data(), want.data(), n) != 0) return testing::AssertionFailure() << "different bytes";
+  return testing::AssertionSuccess();
+}
+
 TEST(ExportedKernelsAarch64, Lut2DEqualsTwin) {
   std::mt19937 rng(1);
   for (uint32_t width = 0; width <= kMaxWidth; ++width) {
@@ -113,10 +64,7 @@ TEST(ExportedKernelsAarch64, Lut2DEqualsTwin) {
                                                          tables.data() + offset, got.data());
       const uint32_t m = zaza::lut8Approx2DEighthTwin(src.data() + offset, width, selectors.data() + offset,
                                                       tables.data() + offset, want.data());
-      ASSERT_EQ(n, m) << where(width, offset);
-      ASSERT_TRUE(got.intactExcept(n)) << where(width, offset);
-      ASSERT_TRUE(want.intactExcept(m)) << where(width, offset);
-      ASSERT_EQ(0, std::memcmp(got.data(), want.data(), n)) << where(width, offset);
+      ASSERT_TRUE(sameAsTwin(n, m, got, want)) << where(width, offset);
     }
   }
 }
@@ -133,10 +81,7 @@ void checkBlend(uint32_t (*kernel)(const uint8_t*, const uint8_t*, uint32_t, con
       const uint32_t n = kernel(a.data() + offset, b.data() + offset, width, alpha.data() + offset, got.data());
       const uint32_t m =
           zaza::alphaBlendEighthTwin(a.data() + offset, b.data() + offset, width, alpha.data() + offset, want.data());
-      ASSERT_EQ(n, m) << where(width, offset);
-      ASSERT_TRUE(got.intactExcept(n)) << where(width, offset);
-      ASSERT_TRUE(want.intactExcept(m)) << where(width, offset);
-      ASSERT_EQ(0, std::memcmp(got.data(), want.data(), n)) << where(width, offset);
+      ASSERT_TRUE(sameAsTwin(n, m, got, want)) << where(width, offset);
     }
   }
 }
@@ -160,53 +105,18 @@ TEST(ExportedKernelsAarch64, ChromaBoostEqualsTwin) {
       GuardedRow got(width, dstOffset), want(width, dstOffset);
       const uint32_t n = lynChromaBoostEighthPerRow_asm(src.data() + offset, width, gain, got.data());
       const uint32_t m = zaza::chromaBoostEighthTwin(src.data() + offset, width, gain, want.data());
-      ASSERT_EQ(n, m) << where(width, offset);
-      ASSERT_TRUE(got.intactExcept(n)) << where(width, offset);
-      ASSERT_TRUE(want.intactExcept(m)) << where(width, offset);
-      ASSERT_EQ(0, std::memcmp(got.data(), want.data(), n)) << where(width, offset);
+      ASSERT_TRUE(sameAsTwin(n, m, got, want)) << where(width, offset);
     }
   }
 }
 
-// Inputs end where an inaccessible page begins, holding exactly the span the kernel
-// processes (nothing at all when it processes nothing): a read beyond it faults.
-TEST(ExportedKernelsAarch64, ReadOnlyTheProcessedSpan) {
-  std::mt19937 rng(4);
-  auto fill = [&rng](uint8_t* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(rng());
-  };
-  for (uint32_t width : {0u, 47u, 48u, 55u, 95u, 96u, 127u, 128u, 159u, 600u, 607u, 631u}) {
-    const uint32_t n8 = width / 8 > 5 ? width / 8 * 8 : 0;
-    PageEndBuffer src(n8), selectors(n8 / 8), tables(64);
-    fill(src.data(), n8);
-    std::memset(selectors.data(), 0, n8 / 8);
-    fill(tables.data(), 64);
-    std::vector<uint8_t> dst(width + 1);
-    EXPECT_EQ(n8, lynLUT8Approx2DEighthPerRow_asm(src.data(), width, selectors.data(), tables.data(), dst.data()));
-
-    const uint32_t n32 = width / 32 > 2 ? width / 32 * 32 : 0;
-    PageEndBuffer a(n32), b(n32), alpha(n32 / 8);
-    fill(a.data(), n32);
-    fill(b.data(), n32);
-    fill(alpha.data(), n32 / 8);
-    EXPECT_EQ(n32, lynAlphaBlendEighthPerRow_asm(a.data(), b.data(), width, alpha.data(), dst.data()));
-
-    const uint32_t nBoost = width / 32 > 3 ? width / 32 * 32 : 0;
-    PageEndBuffer chroma(nBoost), gain(nBoost / 8);
-    fill(chroma.data(), nBoost);
-    fill(gain.data(), nBoost / 8);
-    EXPECT_EQ(nBoost, lynChromaBoostEighthPerRow_asm(chroma.data(), width, reinterpret_cast<const int8_t*>(gain.data()),
-                                                     dst.data()));
-  }
-}
+TEST(ExportedKernelsAarch64, ReadOnlyTheProcessedSpan) { zaza_test::expectKernelsReadOnlyTheProcessedSpan(); }
 
 // Calls each kernel with x19-x28 and d8-d15 set to known values and garbage in the
 // upper half of the width register; the registers must survive and the result must
 // match the twin's.
 TEST(ExportedKernelsAarch64, KeepCalleeSavedRegistersAndIgnoreTheUpperWidth) {
   std::mt19937 rng(5);
-  uint64_t sentinels[18];
-  for (int i = 0; i < 18; ++i) sentinels[i] = 0x5a00000000000000ull + 0x0101010101ull * static_cast<uint64_t>(i + 1);
   constexpr uint32_t kWidth = 600;
   const uint64_t width = 0xdeadbeef00000000ull | kWidth;
   const std::vector<uint8_t> a = randomBytes(kWidth, rng), b = randomBytes(kWidth, rng);
@@ -221,7 +131,7 @@ TEST(ExportedKernelsAarch64, KeepCalleeSavedRegistersAndIgnoreTheUpperWidth) {
   struct Case {
     const char* name;
     const void* fn;
-    uint64_t args[5];
+    uint64_t args[9];
     std::function<uint32_t()> twin;  // writes `want`
   };
   const Case cases[] = {
@@ -242,13 +152,9 @@ TEST(ExportedKernelsAarch64, KeepCalleeSavedRegistersAndIgnoreTheUpperWidth) {
     const uint32_t count = c.twin();
     ASSERT_GT(count, 0u) << c.name;
     std::fill(got.begin(), got.end(), 0);
-    uint64_t after[18];
-    const uint64_t n = callWithSentinels(c.fn, c.args, sentinels, after);
+    const uint64_t n = zaza_test::callKeepingCalleeSaved(c.fn, c.args, c.name);
     EXPECT_EQ(count, static_cast<uint32_t>(n)) << c.name;
     EXPECT_EQ(0, std::memcmp(got.data(), want.data(), count)) << c.name;
-    for (int i = 0; i < 18; ++i) {
-      EXPECT_EQ(sentinels[i], after[i]) << c.name << (i < 10 ? " x" : " d") << (i < 10 ? 19 + i : i - 2);
-    }
   }
 }
 

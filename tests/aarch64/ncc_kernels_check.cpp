@@ -6,75 +6,13 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "aarch64/callee_saved.h"
 #include "orvix_zaza_t4.h"
 #include "registration/ncc_cross_sums.h"
 #include "registration/ncc_integral_rows.h"
-
-// void callV5wWithSentinels(const uint64_t args[9], const uint64_t in[18], uint64_t out[18])
-// Loads x19-x28 and d8-d15 from in, calls lynV5w_1 with x0-x7 = args[0..7] and args[8]
-// on the stack, and stores the same registers to out after the call.
-__asm__(
-    "    .text\n"
-    "    .p2align 2\n"
-    "    .type callV5wWithSentinels, %function\n"
-    "callV5wWithSentinels:\n"
-    "    stp x29, x30, [sp, #-176]!\n"
-    "    mov x29, sp\n"
-    "    stp x19, x20, [sp, #16]\n"
-    "    stp x21, x22, [sp, #32]\n"
-    "    stp x23, x24, [sp, #48]\n"
-    "    stp x25, x26, [sp, #64]\n"
-    "    stp x27, x28, [sp, #80]\n"
-    "    stp d8, d9, [sp, #96]\n"
-    "    stp d10, d11, [sp, #112]\n"
-    "    stp d12, d13, [sp, #128]\n"
-    "    stp d14, d15, [sp, #144]\n"
-    "    str x2, [sp, #160]\n"
-    "    mov x9, x0\n"
-    "    ldp x19, x20, [x1]\n"
-    "    ldp x21, x22, [x1, #16]\n"
-    "    ldp x23, x24, [x1, #32]\n"
-    "    ldp x25, x26, [x1, #48]\n"
-    "    ldp x27, x28, [x1, #64]\n"
-    "    ldp d8, d9, [x1, #80]\n"
-    "    ldp d10, d11, [x1, #96]\n"
-    "    ldp d12, d13, [x1, #112]\n"
-    "    ldp d14, d15, [x1, #128]\n"
-    "    ldr x10, [x9, #64]\n"
-    "    sub sp, sp, #16\n"
-    "    str x10, [sp]\n"
-    "    ldp x0, x1, [x9]\n"
-    "    ldp x2, x3, [x9, #16]\n"
-    "    ldp x4, x5, [x9, #32]\n"
-    "    ldp x6, x7, [x9, #48]\n"
-    "    bl lynV5w_1\n"
-    "    add sp, sp, #16\n"
-    "    ldr x2, [sp, #160]\n"
-    "    stp x19, x20, [x2]\n"
-    "    stp x21, x22, [x2, #16]\n"
-    "    stp x23, x24, [x2, #32]\n"
-    "    stp x25, x26, [x2, #48]\n"
-    "    stp x27, x28, [x2, #64]\n"
-    "    stp d8, d9, [x2, #80]\n"
-    "    stp d10, d11, [x2, #96]\n"
-    "    stp d12, d13, [x2, #112]\n"
-    "    stp d14, d15, [x2, #128]\n"
-    "    ldp x19, x20, [sp, #16]\n"
-    "    ldp x21, x22, [sp, #32]\n"
-    "    ldp x23, x24, [sp, #48]\n"
-    "    ldp x25, x26, [sp, #64]\n"
-    "    ldp x27, x28, [sp, #80]\n"
-    "    ldp d8, d9, [sp, #96]\n"
-    "    ldp d10, d11, [sp, #112]\n"
-    "    ldp d12, d13, [sp, #128]\n"
-    "    ldp d14, d15, [sp, #144]\n"
-    "    ldp x29, x30, [sp], #176\n"
-    "    ret\n"
-    "    .size callV5wWithSentinels, . - callV5wWithSentinels\n");
-
-extern "C" void callV5wWithSentinels(const uint64_t* args, const uint64_t* in, uint64_t* out);
 
 namespace {
 
@@ -181,11 +119,9 @@ TEST(IntegralRowsAsm, KeepsCalleeSavedRegisters) {
     std::mt19937 r1(9), r2 = r1;
     KernelCall twin(w, r1), ours(w, r2);
     twin.runTwin();
-    uint64_t args[9], in[18], out[18];
+    uint64_t args[9];
     for (int k = 0; k < 9; ++k) args[k] = ours.args(k);
-    for (int i = 0; i < 18; ++i) in[i] = 0x0123456789ABCDEFull ^ (0x1111111111111111ull * (i + 1));
-    callV5wWithSentinels(args, in, out);
-    for (int i = 0; i < 18; ++i) EXPECT_EQ(out[i], in[i]) << "register slot " << i << ", width " << w;
+    zaza_test::callKeepingCalleeSaved(reinterpret_cast<const void*>(&lynV5w_1), args, "width " + std::to_string(w));
     expectSame(twin, ours);
   }
 }

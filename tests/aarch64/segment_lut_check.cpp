@@ -1,44 +1,16 @@
 // The NEON path of lynLUT8ApproxPerRow gives the bytes of its scalar path.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <vector>
 
 #include "engine/segment_lut.h"
-#include "support/guarded_buffer.h"
+#include "engine/segment_lut_vector_check.h"
 
 namespace {
 
-using zaza_test::GuardedRow;
-
 TEST(SegmentLutAarch64, NeonEqualsScalarForEveryWidthAndOffset) {
-  std::mt19937 rng(104);
-  unsigned char base[32];
-  signed char slope[32];
-  for (uint32_t width = 0; width <= 600; ++width) {
-    // Raw tables reach both clamps; every 8th width uses a table built from a curve.
-    if (width % 8 == 0) {
-      unsigned char curve[256];
-      for (unsigned char& c : curve) c = static_cast<unsigned char>(rng());
-      zaza::buildSegmentLUT(curve, base, slope);
-    } else {
-      for (int k = 0; k < 32; ++k) {
-        base[k] = static_cast<unsigned char>(rng());
-        slope[k] = static_cast<signed char>(rng());
-      }
-    }
-    for (std::size_t offset = 0; offset < 16; ++offset) {
-      std::vector<unsigned char> src(offset + width);
-      for (unsigned char& s : src) s = static_cast<unsigned char>(rng());
-      const std::size_t dstOffset = (offset * 7) & 15;
-      GuardedRow neon(width, dstOffset), scalar(width, dstOffset);
-      zaza::lynLUT8ApproxPerRow(src.data() + offset, width, base, slope, neon.data());
-      zaza::lynLUT8ApproxPerRowScalar(src.data() + offset, width, base, slope, scalar.data());
-      ASSERT_TRUE(neon.intactExcept(width)) << "width " << width << " offset " << offset;
-      ASSERT_EQ(0, std::memcmp(neon.data(), scalar.data(), width)) << "width " << width << " offset " << offset;
-    }
-  }
+  zaza_test::expectSegmentLutVectorPathEqualsScalarPath();
 }
 
 TEST(SegmentLutAarch64, NeonWorksInPlace) {

@@ -4,16 +4,10 @@
 #include <cstdint>
 #include <opencv2/core.hpp>
 #include <random>
-#include <vector>
+
+#include "support/random_bytes.h"
 
 namespace zaza_test {
-
-inline std::vector<unsigned char> randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<unsigned char> v(n);
-  for (unsigned char& b : v) b = static_cast<unsigned char>(rng() & 0xFF);
-  return v;
-}
 
 inline cv::Mat randomImage(int rows, int cols, int type, uint32_t seed) {
   cv::Mat m(rows, cols, type);

@@ -8,24 +8,15 @@
 #include "engine/random_image.h"
 #include "engine/scale_down.h"
 #include "engine/scale_down_rows.h"
+#include "support/serial_opencv.h"
 
 namespace zaza {
 namespace {
 
 using zaza_test::randomImage;
 
-// OpenCV's own threads (TBB) are not instrumented for the thread sanitizer, which then
-// reports their internal hand-offs as races; the area interpolation runs on the calling
-// thread here.
-class Resize : public ::testing::Test {
- protected:
-  void SetUp() override {
-    _threads = cv::getNumThreads();
-    cv::setNumThreads(0);
-  }
-  void TearDown() override { cv::setNumThreads(_threads); }
-  int _threads = 0;
-};
+// The area interpolation runs on the calling thread.
+using Resize = zaza_test::SerialOpenCV;
 
 bool same(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && a.type() == b.type() && (a.empty() || cv::norm(a, b, cv::NORM_INF) == 0);

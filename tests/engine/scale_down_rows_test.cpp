@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
-#include "engine/random_image.h"
+#include "engine/scale_down_rows_vector_check.h"
 
 namespace zaza {
 namespace {
-
-using zaza_test::randomBytes;
 
 TEST(Reflect101, FoldsEveryIndexIntoTheRange) {
   struct Case {
@@ -66,53 +63,9 @@ TEST(ScaleDownBy4Row, LastColumnMirrors) {
 }
 
 #if defined(ZAZA_SCALE_DOWN_AVX2)
-// A row of exactly `width` readable bytes starting `offset` bytes into its allocation, so
-// that the address sanitizer sees any read past its end.
-struct Row {
-  std::unique_ptr<unsigned char[]> storage;
-  unsigned char* data;
-  Row(const std::vector<unsigned char>& bytes, unsigned offset)
-      : storage(new unsigned char[offset + bytes.size() + 1]), data(storage.get() + offset) {
-    std::copy(bytes.begin(), bytes.end(), data);
-  }
-};
-
 TEST(ScaleDownRowsAvx2, EqualTheReferenceOnRandomRows) {
-  uint32_t seed = 1;
-  for (unsigned dstWidth = 0; dstWidth <= 80; ++dstWidth) {
-    for (unsigned offset = 0; offset < 4; ++offset) {
-      // By 2: both source widths that give dstWidth.
-      for (unsigned extra = 0; extra < 2; ++extra) {
-        const unsigned srcWidth = dstWidth == 0 ? extra : 2 * dstWidth - 1 + extra;
-        Row r0(randomBytes(srcWidth, seed++), offset), r1(randomBytes(srcWidth, seed++), 3 - offset);
-        std::vector<unsigned char> want(dstWidth + offset + 1, 0x5A), got(want);
-        scale_down_detail::by2RowReference(r0.data, r1.data, srcWidth, want.data() + offset, dstWidth);
-        scale_down_detail::by2RowAvx2(r0.data, r1.data, srcWidth, got.data() + offset, dstWidth);
-        ASSERT_EQ(got, want) << "by 2, dstWidth " << dstWidth << " srcWidth " << srcWidth << " offset " << offset;
-      }
-      // Two channels by 2: both source pixel counts that give dstWidth pixels.
-      for (unsigned extra = 0; extra < 2; ++extra) {
-        const unsigned srcPixels = dstWidth == 0 ? extra : 2 * dstWidth - 1 + extra;
-        Row r0(randomBytes(2 * srcPixels, seed++), offset), r1(randomBytes(2 * srcPixels, seed++), 3 - offset);
-        std::vector<unsigned char> want(2 * dstWidth + offset + 1, 0x5A), got(want);
-        scale_down_detail::twoChannelBy2RowReference(r0.data, r1.data, srcPixels, want.data() + offset, dstWidth);
-        scale_down_detail::twoChannelBy2RowAvx2(r0.data, r1.data, srcPixels, got.data() + offset, dstWidth);
-        ASSERT_EQ(got, want) << "two channels by 2, pixels " << dstWidth << " source pixels " << srcPixels << " offset "
-                             << offset;
-      }
-      // By 4: the four source widths that give dstWidth.
-      for (unsigned extra = 0; extra < 4; ++extra) {
-        const unsigned srcWidth = dstWidth == 0 ? extra : 4 * dstWidth - 3 + extra;
-        Row r0(randomBytes(srcWidth, seed++), offset), r1(randomBytes(srcWidth, seed++), 3 - offset),
-            r2(randomBytes(srcWidth, seed++), (offset + 1) % 4), r3(randomBytes(srcWidth, seed++), (offset + 2) % 4);
-        std::vector<unsigned char> want(dstWidth + offset + 1, 0x5A), got(want);
-        scale_down_detail::by4RowReference(r0.data, r1.data, r2.data, r3.data, srcWidth, want.data() + offset,
-                                           dstWidth);
-        scale_down_detail::by4RowAvx2(r0.data, r1.data, r2.data, r3.data, srcWidth, got.data() + offset, dstWidth);
-        ASSERT_EQ(got, want) << "by 4, dstWidth " << dstWidth << " srcWidth " << srcWidth << " offset " << offset;
-      }
-    }
-  }
+  zaza_test::expectScaleDownRowsEqualTheReference(
+      {&scale_down_detail::by2RowAvx2, &scale_down_detail::twoChannelBy2RowAvx2, &scale_down_detail::by4RowAvx2});
 }
 #endif
 

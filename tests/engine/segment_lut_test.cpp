@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/segment_lut_vector_check.h"
 #include "support/guarded_buffer.h"
 
 namespace {
@@ -22,6 +23,16 @@ struct Table {
 Table build(const unsigned char* curve) {
   Table t;
   zaza::buildSegmentLUT(curve, t.base, t.slope);
+  return t;
+}
+
+// Raw random start values and slopes, so that rows reach both clamps.
+Table randomTable(std::mt19937& rng) {
+  Table t;
+  for (int k = 0; k < 32; ++k) {
+    t.base[k] = static_cast<unsigned char>(rng());
+    t.slope[k] = static_cast<signed char>(rng());
+  }
   return t;
 }
 
@@ -120,11 +131,7 @@ TEST(SegmentLut, EvaluationRoundsHalfUpFloorsAndClamps) {
 
 TEST(SegmentLut, RowWritesExactlyWidthBytes) {
   std::mt19937 rng(11);
-  Table t;
-  for (int k = 0; k < 32; ++k) {
-    t.base[k] = static_cast<unsigned char>(rng());
-    t.slope[k] = static_cast<signed char>(rng());
-  }
+  const Table t = randomTable(rng);
   for (unsigned width : {0u, 1u, 7u, 8u, 15u, 16u, 17u}) {
     std::vector<unsigned char> src(width);
     for (unsigned char& s : src) s = static_cast<unsigned char>(rng());
@@ -135,43 +142,11 @@ TEST(SegmentLut, RowWritesExactlyWidthBytes) {
   }
 }
 
-// The vector path against the one-at-a-time path: raw random tables (reaching both
-// clamps) and tables built from random curves, every width 0 .. 600 and source and
-// destination start offsets 0 .. 15.
-TEST(SegmentLut, VectorPathEqualsScalarPath) {
-  std::mt19937 rng(104);
-  Table t;
-  for (unsigned width = 0; width <= 600; ++width) {
-    if (width % 8 == 0) {
-      unsigned char curve[256];
-      for (unsigned char& c : curve) c = static_cast<unsigned char>(rng());
-      t = build(curve);
-    } else {
-      for (int k = 0; k < 32; ++k) {
-        t.base[k] = static_cast<unsigned char>(rng());
-        t.slope[k] = static_cast<signed char>(rng());
-      }
-    }
-    for (std::size_t offset = 0; offset < 16; ++offset) {
-      std::vector<unsigned char> src(offset + width);
-      for (unsigned char& s : src) s = static_cast<unsigned char>(rng());
-      const std::size_t dstOffset = (offset * 7) & 15;
-      GuardedRow vec(width, dstOffset), scalar(width, dstOffset);
-      zaza::lynLUT8ApproxPerRow(src.data() + offset, width, t.base, t.slope, vec.data());
-      zaza::lynLUT8ApproxPerRowScalar(src.data() + offset, width, t.base, t.slope, scalar.data());
-      ASSERT_TRUE(vec.intactExcept(width)) << "width " << width << " offset " << offset;
-      ASSERT_EQ(0, std::memcmp(vec.data(), scalar.data(), width)) << "width " << width << " offset " << offset;
-    }
-  }
-}
+TEST(SegmentLut, VectorPathEqualsScalarPath) { zaza_test::expectSegmentLutVectorPathEqualsScalarPath(); }
 
 TEST(SegmentLut, MapsInPlace) {
   std::mt19937 rng(7);
-  Table t;
-  for (int k = 0; k < 32; ++k) {
-    t.base[k] = static_cast<unsigned char>(rng());
-    t.slope[k] = static_cast<signed char>(rng());
-  }
+  const Table t = randomTable(rng);
   for (unsigned width : {15u, 16u, 33u, 64u, 600u}) {
     std::vector<unsigned char> row(width), want(width);
     for (unsigned char& s : row) s = static_cast<unsigned char>(rng());

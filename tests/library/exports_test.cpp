@@ -58,6 +58,7 @@ const std::set<std::string> kBuilt = {
     "Mfnry101",
     "Mfnry202",
     "EstimateSharpnessScoreAndSortAnchorToFirst",
+    "MfnriKtXNRGAUM",
     "ZazaAbortFrame",
     "ZazaIsFrameAborted",
     "ZazaResetFrameAbortFlag",

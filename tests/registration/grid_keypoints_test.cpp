@@ -13,6 +13,7 @@
 #include "registration/eq_hist.h"
 #include "registration/fast9.h"
 #include "support/serial_opencv.h"
+#include "support/texture.h"
 
 namespace zaza {
 namespace {
@@ -142,14 +143,7 @@ Grid gridFor(const cv::Mat& level) {
   return g;
 }
 
-cv::Mat texture(int rows, int cols, uint64_t seed) {
-  cv::Mat img(rows, cols, CV_8UC1);
-  cv::RNG rng(seed);
-  rng.fill(img, cv::RNG::UNIFORM, 0, 256);
-  cv::GaussianBlur(img, img, cv::Size(0, 0), 1.5);
-  cv::equalizeHist(img, img);
-  return img;
-}
+cv::Mat texture(int rows, int cols, uint64_t seed) { return zaza_test::texture(rows, cols, seed, 1.5); }
 
 const cv::Point2f kSentinel(-5.0f, -6.0f);
 

@@ -8,18 +8,16 @@
 #include <random>
 #include <vector>
 
+#include "support/project_point.h"
+
 namespace zaza {
 namespace {
+
+using zaza_test::project;
 
 const double kTruth[9] = {1.02, 0.03, 12.5, -0.02, 0.98, -7.25, 1.5e-5, -2.0e-5, 1.0};
 // A strong perspective for small coordinates.
 const double kSmallTruth[9] = {1.1, 0.2, 1.5, -0.1, 0.9, -0.75, 4.0e-3, -3.0e-3, 1.0};
-
-cv::Point2f project(const double* h, cv::Point2f p) {
-  const double w = h[6] * p.x + h[7] * p.y + h[8];
-  return {static_cast<float>((h[0] * p.x + h[1] * p.y + h[2]) / w),
-          static_cast<float>((h[3] * p.x + h[4] * p.y + h[5]) / w)};
-}
 
 // A correspondence set over two packed point lists, every point indexed.
 struct Pairs {

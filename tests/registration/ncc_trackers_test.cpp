@@ -12,6 +12,7 @@
 
 #include "registration/ncc_match.h"
 #include "support/serial_opencv.h"
+#include "support/texture.h"
 
 namespace zaza {
 namespace {
@@ -20,14 +21,7 @@ using NccTrackers = zaza_test::SerialOpenCV;
 
 const cv::Size kPatch(8, 8), kSearch(18, 18);
 
-cv::Mat texture(int rows, int cols, uint64_t seed) {
-  cv::Mat img(rows, cols, CV_8UC1);
-  cv::RNG rng(seed);
-  rng.fill(img, cv::RNG::UNIFORM, 0, 256);
-  cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
-  cv::equalizeHist(img, img);
-  return img;
-}
+cv::Mat texture(int rows, int cols, uint64_t seed) { return zaza_test::texture(rows, cols, seed, 1.2); }
 
 // B(x, y) = A(x - dx, y - dy) for whole-pixel shifts; the uncovered border mirrored.
 cv::Mat shifted(const cv::Mat& A, int dx, int dy) {

@@ -10,16 +10,15 @@
 
 #include "support/log_capture.h"
 #include "support/serial_opencv.h"
+#include "support/texture.h"
 
 namespace zaza {
 namespace {
 
 // A textured scene: smoothed noise with scattered rectangles and discs.
 cv::Mat texturedScene(int cols, int rows, unsigned seed) {
-  cv::Mat img(rows, cols, CV_8UC1);
   cv::RNG rng(seed);
-  rng.fill(img, cv::RNG::UNIFORM, 0, 256);
-  cv::GaussianBlur(img, img, cv::Size(0, 0), 2.0);
+  cv::Mat img = zaza_test::blurredNoise(rows, cols, rng, 2.0);
   for (int i = 0; i < 60; ++i) {
     const cv::Point c(rng.uniform(0, cols), rng.uniform(0, rows));
     const int r = rng.uniform(3, 14);

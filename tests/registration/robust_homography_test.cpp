@@ -12,17 +12,14 @@
 
 #include "registration/random_sampler.h"
 #include "support/log_capture.h"
+#include "support/project_point.h"
 
 namespace zaza {
 namespace {
 
-const double kTruth[9] = {0.97, 0.05, 14.0, -0.04, 1.03, -9.0, 2.0e-5, -1.0e-5, 1.0};
+using zaza_test::project;
 
-cv::Point2f project(const double* h, cv::Point2f p) {
-  const double w = h[6] * p.x + h[7] * p.y + h[8];
-  return {static_cast<float>((h[0] * p.x + h[1] * p.y + h[2]) / w),
-          static_cast<float>((h[3] * p.x + h[4] * p.y + h[5]) / w)};
-}
+const double kTruth[9] = {0.97, 0.05, 14.0, -0.04, 1.03, -9.0, 2.0e-5, -1.0e-5, 1.0};
 
 struct Scene {
   std::vector<cv::Point2f> src, dst;

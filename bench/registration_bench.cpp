@@ -1,0 +1,154 @@
+// One registration of a 4000 x 3000 frame for each pair of imageRegMode and
+// imageRegDesc, with the stage split taken from the library's own timing lines, and
+// the same job done the way a user of OpenCV alone would on the same 4 threads:
+// corners tracked at a quarter of the size with pyramidal LK, a RANSAC homography and
+// cv::warpPerspective of luma and chroma. Iterations cycle through the three frames of
+// a burst; each benchmark reports the mean alignment error against the true motion
+// over them, and the OpenCV one the ratios of the library's times to its own.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+#include <string>
+#include <vector>
+
+#include "registration/zaza_register.h"
+#include "support/log_capture.h"
+#include "support/synthetic_burst.h"
+
+namespace {
+
+const zaza_test::SyntheticBurst& burst() {
+  static const zaza_test::SyntheticBurst b = [] {
+    zaza_test::BurstSpec spec;
+    spec.size = cv::Size(4000, 3000);
+    spec.frames = 4;
+    spec.maxShift = 30;
+    spec.seed = 11;
+    return zaza_test::renderBurst(spec);
+  }();
+  return b;
+}
+
+// Mean seconds per registration of each mode pair, for the ratios.
+std::map<std::string, double>& zazaSeconds() {
+  static std::map<std::string, double> m;
+  return m;
+}
+
+// Mean of the errors of frames 1 ... n - 1 (those registered at least once).
+double meanError(const std::vector<double>& errors) {
+  double sum = 0;
+  for (size_t k = 1; k < errors.size(); ++k) sum += errors[k];
+  return sum / static_cast<double>(errors.size() - 1);
+}
+
+double loggedMs(const zaza_test::LogCapture& log, const std::string& label) {
+  const auto lines = log.find("ZazaRegister: " + label + " ");
+  if (lines.empty()) return 0.0;
+  const std::string& m = lines.back().message;
+  return std::atof(m.c_str() + m.find(label) + label.size() + 1);
+}
+
+std::string modeName(bool desc, bool mode) { return std::string(mode ? "MSAC-LO" : "RANSAC") + (desc ? "+ORB" : ""); }
+
+void BM_ZazaRegister4000x3000(benchmark::State& state) {
+  const bool desc = state.range(0) != 0;
+  const bool mode = state.range(1) != 0;
+  const auto& b = burst();
+  zaza::ZazaRegisterStates states;
+  states.imageRegDesc = desc;
+  states.imageRegMode = mode;
+  cv::Mat outY(b.frames[1].y.size(), CV_8UC1), outVU(b.frames[1].vu.size(), CV_8UC2);
+  double coarse = 0, local = 0, warp = 0, total = 0;
+  std::vector<double> errors(b.frames.size(), 0.0);
+  size_t next = 0;
+  for (auto _ : state) {
+    const size_t k = 1 + next++ % (b.frames.size() - 1);
+    std::atomic<uint8_t> abort{0};
+    float confidence = 1.0f;
+    uint32_t divisor = 7;
+    std::mutex mutex;
+    const zaza::RegisterInstance instance{&abort, &confidence, &divisor, &mutex};
+    zaza::RegisterScratch scratch;
+    zaza::RegisterStages stages = zaza::libraryStages(states, scratch);
+    cv::Mat applied;
+    auto warpStage = stages.warp;
+    stages.warp = [&](const cv::Mat& y, const cv::Mat& vu, const cv::Mat& h, cv::Mat& oy, cv::Mat& ovu) {
+      applied = h.clone();
+      warpStage(y, vu, h, oy, ovu);
+    };
+    cv::Rect roi;
+    zaza_test::LogCapture log;
+    zaza::registerFrame(instance, stages, b.frames[0].y, b.frames[k].y, b.frames[k].vu, outY, outVU, roi);
+    coarse += loggedMs(log, "computeHomography");
+    local += loggedMs(log, "localizeHomography");
+    warp += loggedMs(log, "lynWarpPerspectiveNV21");
+    total += loggedMs(log, "Total");
+    errors[k] = applied.empty() ? -1.0 : zaza_test::meanGridDistance(applied, b.truth[k], b.frames[k].y.size());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["coarse_ms"] = coarse / n;
+  state.counters["localize_ms"] = local / n;
+  state.counters["warp_ms"] = warp / n;
+  state.counters["error_px"] = meanError(errors);
+  zazaSeconds()[modeName(desc, mode)] = total / n / 1000.0;
+  state.SetLabel(modeName(desc, mode));
+}
+BENCHMARK(BM_ZazaRegister4000x3000)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"desc", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The OpenCV-only recipe on the same frames and threads.
+void BM_OpenCvRecipe4000x3000(benchmark::State& state) {
+  const auto& b = burst();
+  const int threads = cv::getNumThreads();
+  cv::setNumThreads(4);
+  const cv::Mat& anchorY = b.frames[0].y;
+  cv::Mat outY, outVU;
+  double seconds = 0;
+  std::vector<double> errors(b.frames.size(), 0.0);
+  size_t next = 0;
+  for (auto _ : state) {
+    const size_t k = 1 + next++ % (b.frames.size() - 1);
+    const cv::Mat& frameY = b.frames[k].y;
+    const cv::Mat& frameVU = b.frames[k].vu;
+    const int64_t t0 = cv::getTickCount();
+    cv::Mat a4, f4;
+    cv::resize(anchorY, a4, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
+    cv::resize(frameY, f4, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
+    std::vector<cv::Point2f> pa, pf;
+    cv::goodFeaturesToTrack(a4, pa, 2000, 0.01, 8);
+    std::vector<uchar> status;
+    std::vector<float> err;
+    cv::calcOpticalFlowPyrLK(a4, f4, pa, pf, status, err, cv::Size(21, 21), 3);
+    std::vector<cv::Point2f> src, dst;
+    for (size_t i = 0; i < pa.size(); ++i) {
+      if (!status[i]) continue;
+      src.push_back(pa[i] * 4.0f);
+      dst.push_back(pf[i] * 4.0f);
+    }
+    cv::Mat H = src.size() >= 4 ? cv::findHomography(src, dst, cv::RANSAC, 3.0) : cv::Mat();
+    if (H.empty()) H = cv::Mat::eye(3, 3, CV_64F);
+    cv::warpPerspective(frameY, outY, H, frameY.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
+    const cv::Mat S = (cv::Mat_<double>(3, 3) << 0.5, 0, 0, 0, 0.5, 0, 0, 0, 1);
+    const cv::Mat Hc = S * H * S.inv();
+    cv::warpPerspective(frameVU, outVU, Hc, frameVU.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
+                        cv::BORDER_CONSTANT, cv::Scalar(128, 128));
+    seconds += static_cast<double>(cv::getTickCount() - t0) / cv::getTickFrequency();
+    errors[k] = zaza_test::meanGridDistance(H, b.truth[k], frameY.size());
+  }
+  cv::setNumThreads(threads);
+  const double perRun = seconds / static_cast<double>(state.iterations());
+  state.counters["error_px"] = meanError(errors);
+  for (const auto& [name, s] : zazaSeconds()) state.counters["ratio " + name] = s / perRun;
+}
+BENCHMARK(BM_OpenCvRecipe4000x3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

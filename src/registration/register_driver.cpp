@@ -1,0 +1,130 @@
+#include "registration/register_driver.h"
+
+#include <cstdint>
+#include <opencv2/core.hpp>
+
+#include "platform/android_log.h"
+#include "registration/homography_checks.h"
+#include "registration/register_decision.h"
+#include "registration/valid_rect.h"
+
+namespace zaza {
+namespace {
+
+constexpr const char* kTag = "tolumfnr";
+constexpr const char* kName = "ZazaRegister";
+
+double msSince(int64_t from, int64_t to) { return static_cast<double>(to - from) * 1000.0 / cv::getTickFrequency(); }
+
+bool abortSeen(const RegisterInstance& instance, const RegisterStages& stages, int checkPoint) {
+  if (stages.beforeAbortCheck) stages.beforeAbortCheck(checkPoint);
+  if (instance.abortRequested->load() == 0) return false;
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n Aborting: ZAZA %s", kName);
+  return true;
+}
+
+// Byte range [first, last) of a matrix's pixels.
+void byteRange(const cv::Mat& m, uintptr_t& first, uintptr_t& last) {
+  first = reinterpret_cast<uintptr_t>(m.data);
+  last = first;
+  if (m.data == nullptr || m.rows <= 0 || m.cols <= 0) return;
+  last = first + static_cast<uintptr_t>(m.rows - 1) * m.step[0] + static_cast<uintptr_t>(m.cols) * m.elemSize();
+}
+
+// The source itself, or a copy of it when `out1` or `out2` writes into its bytes.
+cv::Mat unlessOverwritten(const cv::Mat& src, const cv::Mat& out1, const cv::Mat& out2) {
+  if (planesOverlap(src, out1) || planesOverlap(src, out2)) return src.clone();
+  return src;
+}
+
+}  // namespace
+
+bool planesOverlap(const cv::Mat& a, const cv::Mat& b) {
+  uintptr_t a0, a1, b0, b1;
+  byteRange(a, a0, a1);
+  byteRange(b, b0, b1);
+  return a0 < a1 && b0 < b1 && a0 < b1 && b0 < a1;
+}
+
+void lowerTransformConfidence(const RegisterInstance& instance, float k) {
+  std::lock_guard<std::mutex> lock(*instance.confidenceMutex);
+  *instance.transformConfidence = lowerConfidence(*instance.transformConfidence, k, *instance.confidenceDivisor);
+}
+
+void registerFrame(const RegisterInstance& instance, const RegisterStages& stages, const cv::Mat& anchorY,
+                   const cv::Mat& frameY, const cv::Mat& frameVU, cv::Mat& outY, cv::Mat& outVU, cv::Rect& roi) {
+  if (abortSeen(instance, stages, 1)) return;
+
+  const cv::Size anchorSize(anchorY.cols, anchorY.rows);
+  const int64_t t0 = cv::getTickCount();
+  cv::Mat finalH;
+  int64_t t1 = t0;
+  int64_t t2 = t0;
+  if (frameIsRegistrable(frameY.cols, frameY.rows)) {
+    std::vector<cv::Point2f> inliers;
+    bool accepted = true;
+    const cv::Mat H = stages.estimate(anchorY, frameY, inliers, accepted);
+    t1 = cv::getTickCount();
+
+    if (abortSeen(instance, stages, 2)) return;
+
+    const bool coarseGood = isHomographyGood(H, anchorSize);
+    const int inlierCount = static_cast<int>(inliers.size());
+    int trackedPairs = 0;
+    bool refinedGood = false;
+    cv::Mat H2;
+    if (shouldRefine(coarseGood, inlierCount)) {
+      H2 = stages.refine(anchorY, frameY, inliers, H, trackedPairs);
+      refinedGood = isHomographyGood(H2, anchorSize);
+    }
+    const RegisterChoice choice = chooseFinalHomography(coarseGood, inlierCount, accepted, trackedPairs, refinedGood);
+    if (choice.tooManyOutliers) {
+      __android_log_print(ZAZA_LOG_ERROR, kTag, "\n Too many outliers, reduce transform_confidence \n");
+    }
+    if (choice.confidenceStep > 0.0f) lowerTransformConfidence(instance, choice.confidenceStep);
+    if (choice.use == FinalHomography::kRefined) finalH = H2;
+    if (choice.use == FinalHomography::kCoarse) finalH = H;
+
+    if (abortSeen(instance, stages, 3)) return;
+    t2 = cv::getTickCount();
+  }
+
+  if (finalH.empty()) {
+    // No acceptable homography, or a frame too small to register: unwarped copy.
+    const cv::Mat srcY = unlessOverwritten(frameY, outY, outVU);
+    const cv::Mat srcVU = unlessOverwritten(frameVU, outY, outVU);
+    srcY.copyTo(outY);
+    srcVU.copyTo(outVU);
+    roi = cv::Rect(0, 0, frameY.cols, frameY.rows);
+  } else {
+    cv::Mat warp32f;
+    finalH.convertTo(warp32f, CV_32F);
+    const float* w = warp32f.ptr<float>();
+    __android_log_print(ZAZA_LOG_ERROR, kTag, "\nwarpMat 1st row %f %f %f\n", static_cast<double>(w[0]),
+                        static_cast<double>(w[1]), static_cast<double>(w[2]));
+    __android_log_print(ZAZA_LOG_ERROR, kTag, "warpMat 2nd row %f %f %f\n", static_cast<double>(w[3]),
+                        static_cast<double>(w[4]), static_cast<double>(w[5]));
+    __android_log_print(ZAZA_LOG_ERROR, kTag, "warpMat 3rd row %f %f %f\n", static_cast<double>(w[6]),
+                        static_cast<double>(w[7]), static_cast<double>(w[8]));
+
+    if (abortSeen(instance, stages, 4)) return;
+
+    // Host planes already have these sizes and keep their memory.
+    outY.create(frameY.rows, frameY.cols, frameY.type());
+    outVU.create(frameY.rows / 2, frameY.cols / 2, frameVU.type());
+    const cv::Mat srcY = unlessOverwritten(frameY, outY, outVU);
+    const cv::Mat srcVU = unlessOverwritten(frameVU, outY, outVU);
+    stages.warp(srcY, srcVU, warp32f, outY, outVU);
+
+    if (abortSeen(instance, stages, 5)) return;
+    roi = validRectOfWarp(finalH, cv::Size(frameY.cols, frameY.rows));
+  }
+
+  const int64_t tEnd = cv::getTickCount();
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t%s: computeHomography %.2f ms\n", kName, msSince(t0, t1));
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t%s: localizeHomography %.2f ms\n", kName, msSince(t1, t2));
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t%s: lynWarpPerspectiveNV21 %.2f ms\n", kName, msSince(t2, tEnd));
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t%s: Total %.2f ms\n\n", kName, msSince(t0, tEnd));
+}
+
+}  // namespace zaza
