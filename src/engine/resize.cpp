@@ -58,6 +58,9 @@ void lynResize(const cv::Mat& src, cv::Mat& dst, cv::Size dsize, double, double,
     return;
   }
 
+  // An empty source asked for an empty size (its quarter size has zero area when one
+  // side is 0): dst is already that empty image, and there is nothing to interpolate.
+  if (source.empty() && dst.empty()) return;
   if (dsize == source.size()) {
     if (dst.data != source.data || dst.type() != source.type()) source.copyTo(dst);
   } else {

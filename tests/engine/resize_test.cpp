@@ -134,5 +134,19 @@ TEST_F(Resize, EmptySourceGivesEmptyDestination) {
   EXPECT_TRUE(dst.empty());
 }
 
+// A source with columns but no rows (or rows but no columns), such as a crop of zero
+// height, is empty too: its quarter size has zero area and nothing is resized.
+TEST_F(Resize, SourceWithOneZeroSideGivesEmptyDestination) {
+  for (const cv::Size size : {cv::Size(5, 0), cv::Size(0, 5)}) {
+    for (const int type : {CV_8UC1, CV_8UC2, CV_32FC1}) {
+      SCOPED_TRACE(testing::Message() << size << " type " << type);
+      const cv::Mat src(size, type);
+      cv::Mat dst(5, 5, CV_8UC1);
+      EXPECT_NO_THROW(lynResize(src, dst, cv::Size(), 0, 0, 0, 0));
+      EXPECT_TRUE(dst.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zaza
