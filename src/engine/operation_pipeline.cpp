@@ -13,9 +13,7 @@ std::mutex& runMutex() {
   return m;
 }
 
-uint32_t trailingOnes(uint32_t mask) {
-  return mask == 0xFFFFFFFFu ? 32u : static_cast<uint32_t>(__builtin_ctz(~mask));
-}
+uint32_t trailingOnes(uint32_t mask) { return mask == 0xFFFFFFFFu ? 32u : static_cast<uint32_t>(__builtin_ctz(~mask)); }
 
 }  // namespace
 
@@ -24,6 +22,8 @@ void _OperationPipeline<kWorkers, kUnused>::resetAll() {
   _waitingWorkers = 0;
   _wakeFlag = 0;
   _finishedFlag = 0;
+  _failure = nullptr;
+  _failedFlag.store(false, std::memory_order_relaxed);
   for (const auto& op : _operations) {
     op->_nextRow.store(0, std::memory_order_relaxed);
     op->_rowsDone.store(0, std::memory_order_relaxed);
@@ -35,8 +35,29 @@ void _OperationPipeline<kWorkers, kUnused>::resetAll() {
 template <unsigned kWorkers, bool kUnused>
 void _OperationPipeline<kWorkers, kUnused>::run() {
   resetAll();
-  std::lock_guard<std::mutex> runLock(runMutex());
-  workerPool().runOnAll([this] { rowSchedulerTask(); });
+  {
+    std::lock_guard<std::mutex> runLock(runMutex());
+    workerPool().runOnAll([this] {
+      try {
+        rowSchedulerTask();
+      } catch (...) {
+        recordFailure(std::current_exception());
+      }
+    });
+  }
+  // Every worker has returned from the task: _failure is settled.
+  if (_failure) std::rethrow_exception(_failure);
+}
+
+template <unsigned kWorkers, bool kUnused>
+void _OperationPipeline<kWorkers, kUnused>::recordFailure(std::exception_ptr failure) {
+  std::unique_lock<std::mutex> lock(_mutex);
+  if (!_failure) _failure = std::move(failure);
+  _failedFlag.store(true, std::memory_order_relaxed);
+  // Wake the sleepers: they may be waiting for rows that will never be done.
+  _wakeFlag = 1;
+  lock.unlock();
+  _cv.notify_all();
 }
 
 template <unsigned kWorkers, bool kUnused>
@@ -111,6 +132,8 @@ void _OperationPipeline<kWorkers, kUnused>::rowSchedulerTask() {
   size_t lowest = 0;  // lowest index still looked at
 
   for (;;) {
+    // Another worker's operation threw: claim nothing more.
+    if (_failedFlag.load(std::memory_order_relaxed)) return;
     bool busy = false;
     bool rescan = false;
     for (size_t i = start + 1; i-- > lowest;) {
@@ -156,7 +179,7 @@ void _OperationPipeline<kWorkers, kUnused>::rowSchedulerTask() {
     if (rescan || busy) continue;
 
     std::unique_lock<std::mutex> lock(_mutex);
-    if (_finishedFlag) return;
+    if (_finishedFlag || _failedFlag.load(std::memory_order_relaxed)) return;
     ++_waitingWorkers;
     _wakeFlag = 0;
     _cv.wait(lock, [this] { return _wakeFlag != 0; });

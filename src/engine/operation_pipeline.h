@@ -4,10 +4,17 @@
 // The pipeline is the schedule; the operations are the algorithm. A row is handed
 // out only while it lies inside its operation's window, its producer has finished
 // enough rows and its consumer has not fallen too far behind.
+//
+// An exception thrown by perform() or postprocess() on a worker ends the run: the
+// workers stop claiming rows and return, and run() rethrows the first such exception
+// on the calling thread. Rows other workers had already claimed are finished first;
+// postprocess() runs only for operations whose rows all finished.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -52,6 +59,7 @@ class _OperationPipeline {
     _operations.push_back(std::move(op));
   }
 
+  // Both rethrow, on the calling thread, an exception thrown by an operation.
   void run();
   void runSequential();
 
@@ -63,10 +71,16 @@ class _OperationPipeline {
   uint32_t _waitingWorkers = 0;
 
  private:
+  // The first exception a worker caught in this run (written under _mutex), and the
+  // flag that tells the other workers to stop claiming rows.
+  std::exception_ptr _failure;
+  std::atomic<bool> _failedFlag{false};
+
   enum class Claim { kRow, kBusy, kWindowFull, kProducerBehind, kConsumerBehind, kExhausted };
 
   void resetAll();
   void rowSchedulerTask();
+  void recordFailure(std::exception_ptr failure);
   static Claim tryClaim(RowOperationBase& op, uint32_t& row);
   void complete(RowOperationBase& op, uint32_t row);
 };

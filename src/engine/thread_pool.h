@@ -1,13 +1,16 @@
 // The process-wide pool of worker threads that runs every pipeline.
 //
 // The pool knows nothing of rows: runOnAll() runs one task once on each worker and
-// returns when all of them have returned from it.
+// returns when all of them have returned from it. An exception a task throws on a
+// worker is caught there and rethrown by runOnAll() on the caller (the first one, if
+// several workers throw); the worker stays in the pool.
 #pragma once
 
 #include <pthread.h>
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <system_error>
@@ -46,7 +49,8 @@ class _ThreadPool {
   _ThreadPool(const _ThreadPool&) = delete;
   _ThreadPool& operator=(const _ThreadPool&) = delete;
 
-  // Runs `task` once on every worker; returns when each has returned from it.
+  // Runs `task` once on every worker; returns (or rethrows the first exception a
+  // worker caught from it) when each has returned from it.
   void runOnAll(std::function<void()> task) {
     std::unique_lock<std::mutex> lock(_mutex);
     if (_fullMask == 0) {
@@ -60,6 +64,10 @@ class _ThreadPool {
     _pendingMask = _fullMask;
     _workCv.notify_all();
     _idleCv.wait(lock, [this] { return _pendingMask == 0; });
+    std::exception_ptr failure;
+    failure.swap(_taskFailure);
+    lock.unlock();
+    if (failure) std::rethrow_exception(failure);
   }
 
   unsigned workerCount() const { return static_cast<unsigned>(_threads.size()); }
@@ -74,8 +82,14 @@ class _ThreadPool {
       _workCv.wait(lock, [&] { return ((_pendingMask | _exitMask) & bit) != 0; });
       if (_exitMask & bit) break;  // an exit request wins over a pending task
       lock.unlock();
-      _task();
+      std::exception_ptr failure;
+      try {
+        _task();
+      } catch (...) {
+        failure = std::current_exception();  // an exception leaving the thread would end the process
+      }
       lock.lock();
+      if (failure && !_taskFailure) _taskFailure = std::move(failure);
       _pendingMask &= ~bit;
       if (_pendingMask == 0) _idleCv.notify_all();
     }
@@ -92,6 +106,7 @@ class _ThreadPool {
   uint32_t _pendingMask = 0;
   uint32_t _exitMask = 0;
   std::function<void()> _task;
+  std::exception_ptr _taskFailure;  // first exception caught from the current task
   uint32_t _workerCounter = 0;
   uint32_t _fullMask = 0;  // bits of the workers that started
 };
