@@ -59,7 +59,7 @@ class _OperationPipeline {
     _operations.push_back(std::move(op));
   }
 
-  // Both rethrow, on the calling thread, an exception thrown by an operation.
+  // An exception thrown by an operation reaches the caller of either.
   void run();
   void runSequential();
 
