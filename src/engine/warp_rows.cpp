@@ -96,15 +96,11 @@ void chromaPairsCommon(const unsigned char* src, unsigned int srcPairs, unsigned
 unsigned int lumaRowReference(const unsigned char* src, unsigned int srcWidth, unsigned int srcHeight,
                               unsigned int srcStride, const float* h, unsigned int dstWidth, unsigned int y,
                               unsigned char* dst) {
-  const float yf = static_cast<float>(y);
-  const float d = std::fma(h[1], yf, h[2]);
-  const float e = std::fma(h[4], yf, h[5]);
-  const float f = std::fma(h[7], yf, h[8]);
+  const RowTerms terms = rowTerms(h, y);
+  const float d = terms.d, e = terms.e, f = terms.f;
   const int W = static_cast<int>(srcWidth), H = static_cast<int>(srcHeight), S = static_cast<int>(srcStride);
 
-  // Columns up to the first 4-byte aligned output, never more than the row holds.
-  unsigned int prefix = static_cast<unsigned int>((4 - reinterpret_cast<uintptr_t>(dst) % 4) % 4);
-  if (prefix > dstWidth) prefix = dstWidth;
+  const unsigned int prefix = lumaPrefix(dst, dstWidth);
   lyn1ChannelWarpPerspectiveBLu8Common(src, h[0], h[3], h[6], d, e, f, 0, static_cast<int>(prefix), W, H, S, dst);
 
   const uint32_t wLimit = limitOf(srcWidth), hLimit = limitOf(srcHeight);
@@ -132,10 +128,8 @@ unsigned int lumaRowReference(const unsigned char* src, unsigned int srcWidth, u
 unsigned int chromaRowReference(const unsigned char* src, unsigned int srcPairs, unsigned int srcRows,
                                 unsigned int srcStride, const float* h, unsigned int dstPairs, unsigned int r,
                                 unsigned char* dst) {
-  const float rf = static_cast<float>(r);
-  const float d = std::fma(h[1], rf, h[2]);
-  const float e = std::fma(h[4], rf, h[5]);
-  const float f = std::fma(h[7], rf, h[8]);
+  const RowTerms terms = rowTerms(h, r);
+  const float d = terms.d, e = terms.e, f = terms.f;
 
   float w[4];
   unsigned int x = 0;

@@ -9,6 +9,7 @@
 // the last one use exact division. Rows too narrow for a group are done column by column.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace zaza {
@@ -33,6 +34,21 @@ unsigned int lyn2ChannelWarpPerspectiveNNu8PerRow(const unsigned char* src, unsi
                                                   unsigned int r, unsigned char* dst);
 
 namespace warp_detail {
+
+// A row's constant terms h1*r + h2, h4*r + h5, h7*r + h8, each one fused multiply-add.
+struct RowTerms {
+  float d, e, f;
+};
+inline RowTerms rowTerms(const float* h, unsigned int row) {
+  const float rf = static_cast<float>(row);
+  return {std::fma(h[1], rf, h[2]), std::fma(h[4], rf, h[5]), std::fma(h[7], rf, h[8])};
+}
+
+// Luma columns before the first 4-byte aligned output, never more than the row holds.
+inline unsigned int lumaPrefix(const unsigned char* dst, unsigned int dstWidth) {
+  const unsigned int prefix = static_cast<unsigned int>((4 - reinterpret_cast<uintptr_t>(dst) % 4) % 4);
+  return prefix < dstWidth ? prefix : dstWidth;
+}
 
 // The scalar definitions of the two row kernels, which the vector paths reproduce.
 unsigned int lumaRowReference(const unsigned char* src, unsigned int srcWidth, unsigned int srcHeight,

@@ -121,14 +121,11 @@ unsigned int lumaRowAvx2(const unsigned char* src, unsigned int srcWidth, unsign
       planeBytes > 0x7FFFFFFFu) {
     return lumaRowReference(src, srcWidth, srcHeight, srcStride, h, dstWidth, y, dst);
   }
-  const float yf = static_cast<float>(y);
-  const float d = std::fma(h[1], yf, h[2]);
-  const float e = std::fma(h[4], yf, h[5]);
-  const float f = std::fma(h[7], yf, h[8]);
+  const RowTerms terms = rowTerms(h, y);
+  const float d = terms.d, e = terms.e, f = terms.f;
   const int W = static_cast<int>(srcWidth), H = static_cast<int>(srcHeight), S = static_cast<int>(srcStride);
 
-  unsigned int prefix = static_cast<unsigned int>((4 - reinterpret_cast<uintptr_t>(dst) % 4) % 4);
-  if (prefix > dstWidth) prefix = dstWidth;
+  const unsigned int prefix = lumaPrefix(dst, dstWidth);
   lyn1ChannelWarpPerspectiveBLu8Common(src, h[0], h[3], h[6], d, e, f, 0, static_cast<int>(prefix), W, H, S, dst);
 
   const LumaPlane plane{src,
@@ -169,10 +166,8 @@ unsigned int chromaRowAvx2(const unsigned char* src, unsigned int srcPairs, unsi
       planeBytes > 0x7FFFFFFFu) {
     return chromaRowReference(src, srcPairs, srcRows, srcStride, h, dstPairs, r, dst);
   }
-  const float rf = static_cast<float>(r);
-  const float d = std::fma(h[1], rf, h[2]);
-  const float e = std::fma(h[4], rf, h[5]);
-  const float f = std::fma(h[7], rf, h[8]);
+  const RowTerms terms = rowTerms(h, r);
+  const float d = terms.d, e = terms.e, f = terms.f;
 
   const __m256 h0 = _mm256_set1_ps(h[0]), h3 = _mm256_set1_ps(h[3]), h6 = _mm256_set1_ps(h[6]);
   const __m256 dv = _mm256_set1_ps(d), ev = _mm256_set1_ps(e), fv = _mm256_set1_ps(f);

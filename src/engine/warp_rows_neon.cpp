@@ -36,14 +36,11 @@ inline float32x4_t columns(unsigned int x) {
 unsigned int lumaRowNeon(const unsigned char* src, unsigned int srcWidth, unsigned int srcHeight,
                          unsigned int srcStride, const float* h, unsigned int dstWidth, unsigned int y,
                          unsigned char* dst) {
-  const float yf = static_cast<float>(y);
-  const float d = std::fma(h[1], yf, h[2]);
-  const float e = std::fma(h[4], yf, h[5]);
-  const float f = std::fma(h[7], yf, h[8]);
+  const RowTerms terms = rowTerms(h, y);
+  const float d = terms.d, e = terms.e, f = terms.f;
   const int W = static_cast<int>(srcWidth), H = static_cast<int>(srcHeight), S = static_cast<int>(srcStride);
 
-  unsigned int prefix = static_cast<unsigned int>((4 - reinterpret_cast<uintptr_t>(dst) % 4) % 4);
-  if (prefix > dstWidth) prefix = dstWidth;
+  const unsigned int prefix = lumaPrefix(dst, dstWidth);
   lyn1ChannelWarpPerspectiveBLu8Common(src, h[0], h[3], h[6], d, e, f, 0, static_cast<int>(prefix), W, H, S, dst);
 
   const uint32x4_t wLimit = vdupq_n_u32(srcWidth > 0 ? srcWidth - 1 : 0);
@@ -97,10 +94,8 @@ unsigned int lumaRowNeon(const unsigned char* src, unsigned int srcWidth, unsign
 unsigned int chromaRowNeon(const unsigned char* src, unsigned int srcPairs, unsigned int srcRows,
                            unsigned int srcStride, const float* h, unsigned int dstPairs, unsigned int r,
                            unsigned char* dst) {
-  const float rf = static_cast<float>(r);
-  const float d = std::fma(h[1], rf, h[2]);
-  const float e = std::fma(h[4], rf, h[5]);
-  const float f = std::fma(h[7], rf, h[8]);
+  const RowTerms terms = rowTerms(h, r);
+  const float d = terms.d, e = terms.e, f = terms.f;
 
   const uint32x4_t pairLimit = vdupq_n_u32(srcPairs), rowLimit = vdupq_n_u32(srcRows);
   const float32x4_t h0 = vdupq_n_f32(h[0]), h3 = vdupq_n_f32(h[3]), h6 = vdupq_n_f32(h[6]);

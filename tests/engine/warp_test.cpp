@@ -7,9 +7,12 @@
 
 #include "engine/operation_pipeline.h"
 #include "engine/random_image.h"
+#include "support/homographies.h"
 
 namespace zaza {
 namespace {
+
+using zaza_test::translation;
 
 using zaza_test::randomImage;
 
@@ -20,8 +23,6 @@ struct Frame {
 Frame randomFrame(int width, int height, uint32_t seed) {
   return {randomImage(height, width, CV_8UC1, seed), randomImage(height / 2, width / 2, CV_8UC2, seed + 1)};
 }
-
-cv::Mat translation(double tx, double ty) { return (cv::Mat_<double>(3, 3) << 1, 0, tx, 0, 1, ty, 0, 0, 1); }
 
 // Warps into destination planes of the source's sizes, first filled with 0x5A.
 Frame warp(const Frame& src, const cv::Mat& h, bool onPool = true) {

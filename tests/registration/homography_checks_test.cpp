@@ -6,17 +6,13 @@
 #include <limits>
 #include <string>
 
+#include "support/homographies.h"
 #include "support/log_capture.h"
 
 namespace zaza {
 namespace {
 
-cv::Mat translation(double tx, double ty) {
-  cv::Mat H = cv::Mat::eye(3, 3, CV_64F);
-  H.at<double>(0, 2) = tx;
-  H.at<double>(1, 2) = ty;
-  return H;
-}
+using zaza_test::translation;
 
 std::string percentLogged(const zaza_test::LogCapture& log) {
   const auto lines = log.find("Maximum distance points moved");

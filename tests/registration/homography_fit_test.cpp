@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "support/project_point.h"
+#include "support/homographies.h"
 
 namespace zaza {
 namespace {

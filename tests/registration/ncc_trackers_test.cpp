@@ -11,11 +11,14 @@
 #include <random>
 
 #include "registration/ncc_match.h"
+#include "support/homographies.h"
 #include "support/serial_opencv.h"
 #include "support/texture.h"
 
 namespace zaza {
 namespace {
+
+using zaza_test::translation;
 
 using NccTrackers = zaza_test::SerialOpenCV;
 
@@ -49,8 +52,6 @@ Outcome warped(const cv::Mat& A, const cv::Mat& B, cv::Point2f pA, cv::Point2f p
   o.ok = trackNCCPerGridWarped(A, B, pA, pB, o.a, o.b, kPatch, kSearch, 0.5, H.ptr<double>());
   return o;
 }
-
-cv::Mat translation(double dx, double dy) { return (cv::Mat_<double>(3, 3) << 1, 0, dx, 0, 1, dy, 0, 0, 1); }
 
 TEST_F(NccTrackers, IdentityOnIdenticalImages) {
   const cv::Mat A = texture(120, 160, 1);

@@ -8,12 +8,15 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
+#include "support/homographies.h"
 #include "support/log_capture.h"
 #include "support/serial_opencv.h"
 #include "support/texture.h"
 
 namespace zaza {
 namespace {
+
+using zaza_test::translation;
 
 // A textured scene: smoothed noise with scattered rectangles and discs.
 cv::Mat texturedScene(int cols, int rows, unsigned seed) {
@@ -157,8 +160,6 @@ void expectRecovered(const cv::Mat& motion) {
   for (size_t i = 0; i < probe.size(); ++i) EXPECT_LT(cv::norm(got[i] - want[i]), 1.0) << probe[i];
 }
 
-cv::Mat shift(double dx, double dy) { return (cv::Mat_<double>(3, 3) << 1, 0, dx, 0, 1, dy, 0, 0, 1); }
-
 cv::Mat rotation(double degrees, cv::Point2d centre) {
   cv::Mat R = cv::getRotationMatrix2D(centre, degrees, 1.0);
   cv::Mat H = cv::Mat::eye(3, 3, CV_64F);
@@ -167,8 +168,8 @@ cv::Mat rotation(double degrees, cv::Point2d centre) {
 }
 
 TEST_F(OrbAlign, RecoversShiftAndSmallRotation) {
-  expectRecovered(shift(7.0, -4.0));
-  expectRecovered(shift(-12.5, 3.25));
+  expectRecovered(translation(7.0, -4.0));
+  expectRecovered(translation(-12.5, 3.25));
   expectRecovered(rotation(3.0, {160, 120}));
   expectRecovered(rotation(-1.5, {100, 140}));
 }

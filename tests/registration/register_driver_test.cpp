@@ -5,17 +5,13 @@
 #include <string>
 #include <thread>
 
+#include "support/homographies.h"
 #include "support/log_capture.h"
 
 namespace zaza {
 namespace {
 
-cv::Mat translation(double tx, double ty) {
-  cv::Mat H = cv::Mat::eye(3, 3, CV_64F);
-  H.at<double>(0, 2) = tx;
-  H.at<double>(1, 2) = ty;
-  return H;
-}
+using zaza_test::translation;
 
 // An instance record's registration fields, stages that return scripted results and
 // record what the driver asked of them.

@@ -12,7 +12,7 @@
 
 #include "registration/random_sampler.h"
 #include "support/log_capture.h"
-#include "support/project_point.h"
+#include "support/homographies.h"
 
 namespace zaza {
 namespace {
