@@ -195,10 +195,13 @@ int main(int argc, char** argv) {
       const double motion = zaza_test::meanGridDistance(trueH, cv::Mat::eye(3, 3, CV_64F), cv::Size(W, H));
       const double residual = residualMisalignment(frames[static_cast<size_t>(anchor)].y, out.y,
                                                    cv::Rect(rect.x, rect.y, rect.width, rect.height));
-      std::printf(", true motion %.2f px, residual after registration %.3f px", motion, residual);
+      std::printf(", true motion %.2f px, residual after registration ", motion);
       if (residual >= 0) {
+        std::printf("%.3f px", residual);
         sumResidual += residual;
         ++measured;
+      } else {
+        std::printf("not measurable");
       }
     }
     const size_t ms = gLastRegisterTotal.find("Total ");
