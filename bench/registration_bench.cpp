@@ -24,12 +24,12 @@ namespace {
 
 const zaza_test::SyntheticBurst& burst() {
   static const zaza_test::SyntheticBurst b = [] {
-    zaza_test::BurstSpec spec;
-    spec.size = cv::Size(4000, 3000);
-    spec.frames = 4;
-    spec.maxShift = 30;
-    spec.seed = 11;
-    return zaza_test::renderBurst(spec);
+    zaza_test::BurstSettings settings;
+    settings.size = cv::Size(4000, 3000);
+    settings.frames = 4;
+    settings.maxShift = 30;
+    settings.seed = 11;
+    return zaza_test::renderBurst(settings);
   }();
   return b;
 }

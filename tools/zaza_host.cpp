@@ -104,16 +104,17 @@ int main(int argc, char** argv) {
   std::vector<Nv21Frame> frames;
   std::vector<cv::Mat> truth;  // anchor-to-frame homographies of a synthetic burst
   if (opt.images.empty()) {
-    zaza_test::BurstSpec spec;
-    spec.size = opt.size;
-    spec.frames = opt.frames;
-    spec.maxShift = opt.maxShift;
-    spec.maxRotationDeg = opt.maxRotationDeg;
-    spec.noiseSigma = opt.noise;
-    spec.seed = opt.seed;
+    zaza_test::BurstSettings settings;
+    settings.size = opt.size;
+    settings.frames = opt.frames;
+    settings.maxShift = opt.maxShift;
+    settings.maxRotationDeg = opt.maxRotationDeg;
+    settings.noiseSigma = opt.noise;
+    settings.seed = opt.seed;
     std::printf("synthetic burst: %d frames of %dx%d, shifts up to %.1f px, rotations up to %.2f deg, noise %.1f\n",
-                spec.frames, spec.size.width, spec.size.height, spec.maxShift, spec.maxRotationDeg, spec.noiseSigma);
-    zaza_test::SyntheticBurst burst = zaza_test::renderBurst(spec);
+                settings.frames, settings.size.width, settings.size.height, settings.maxShift, settings.maxRotationDeg,
+                settings.noiseSigma);
+    zaza_test::SyntheticBurst burst = zaza_test::renderBurst(settings);
     frames = std::move(burst.frames);
     truth = std::move(burst.truth);
   } else if (!loadImages(opt.images, frames)) {

@@ -52,11 +52,11 @@ uint32_t registerFrame(ZazaHandle h, HostFrame& anchor, HostFrame& frame, HostFr
 class RegisterEntry : public zaza_test::SerialOpenCV {};
 
 zaza_test::SyntheticBurst smallBurst(cv::Size size = cv::Size(640, 480)) {
-  zaza_test::BurstSpec spec;
-  spec.size = size;
-  spec.frames = 2;
-  spec.maxShift = 6;
-  return zaza_test::renderBurst(spec);
+  zaza_test::BurstSettings settings;
+  settings.size = size;
+  settings.frames = 2;
+  settings.maxShift = 6;
+  return zaza_test::renderBurst(settings);
 }
 
 TEST_F(RegisterEntry, InvalidHandle) {

@@ -33,13 +33,13 @@ Result estimate(const cv::Mat& anchor, const cv::Mat& frame, std::vector<cv::Poi
 }
 
 TEST_F(CoarseToFine, SameFrameGivesTheIdentityWithManyInliers) {
-  zaza_test::BurstSpec spec;
-  spec.size = cv::Size(1920, 1080);
-  spec.frames = 1;
-  const zaza_test::SyntheticBurst b = zaza_test::renderBurst(spec);
+  zaza_test::BurstSettings settings;
+  settings.size = cv::Size(1920, 1080);
+  settings.frames = 1;
+  const zaza_test::SyntheticBurst b = zaza_test::renderBurst(settings);
   const Result r = estimate(b.frames[0].y, b.frames[0].y);
   ASSERT_EQ(r.H.type(), CV_64F);
-  EXPECT_LT(zaza_test::meanGridDistance(r.H, cv::Mat::eye(3, 3, CV_64F), spec.size), 0.05);
+  EXPECT_LT(zaza_test::meanGridDistance(r.H, cv::Mat::eye(3, 3, CV_64F), settings.size), 0.05);
   EXPECT_GT(r.points.size(), 500u);
   EXPECT_TRUE(r.accepted);
   // Full-size anchor coordinates.

@@ -22,14 +22,14 @@ std::vector<cv::Point2f> gridPoints(cv::Size size, int step, int margin) {
 // A coarse estimate off by a fraction of a pixel is pulled to the true motion by the
 // re-tracked corners, in both tracking modes.
 TEST_F(LocalizeHomography, RefinesACoarseEstimate) {
-  zaza_test::BurstSpec spec;
-  spec.size = cv::Size(960, 540);
+  zaza_test::BurstSettings settings;
+  settings.size = cv::Size(960, 540);
   const cv::Mat truth = (cv::Mat_<double>(3, 3) << 1, 0.002, 6.3, -0.002, 1, -3.7, 0, 0, 1);
-  const zaza_test::SyntheticBurst b = zaza_test::renderBurst(spec, {cv::Mat::eye(3, 3, CV_64F), truth});
+  const zaza_test::SyntheticBurst b = zaza_test::renderBurst(settings, {cv::Mat::eye(3, 3, CV_64F), truth});
   cv::Mat coarse = truth.clone();
   coarse.at<double>(0, 2) += 0.8;
   coarse.at<double>(1, 2) -= 0.6;
-  const std::vector<cv::Point2f> inliers = gridPoints(spec.size, 17, 8);
+  const std::vector<cv::Point2f> inliers = gridPoints(settings.size, 17, 8);
   for (bool warped : {false, true}) {
     SCOPED_TRACE(warped);
     int pairs = -1;
@@ -37,7 +37,7 @@ TEST_F(LocalizeHomography, RefinesACoarseEstimate) {
     const cv::Mat H2 = localizeHomography(warped, b.frames[0].y, b.frames[1].y, inliers, coarse, pairs);
     ASSERT_EQ(H2.type(), CV_64F);
     EXPECT_GT(pairs, static_cast<int>(inliers.size()) / 2);
-    EXPECT_LT(zaza_test::meanGridDistance(H2, truth, spec.size), 0.3);
+    EXPECT_LT(zaza_test::meanGridDistance(H2, truth, settings.size), 0.3);
     EXPECT_EQ(H2.at<double>(2, 2), 1.0);
     EXPECT_EQ(log.find("localizeHomography: Total").size(), 1u);
     EXPECT_EQ(log.find("lynLocalHarrisMaxu8").size(), 1u);

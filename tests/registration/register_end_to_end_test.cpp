@@ -46,13 +46,13 @@ const zaza_test::SyntheticBurst& burstOf(cv::Size size) {
   static std::map<std::pair<int, int>, zaza_test::SyntheticBurst> cache;
   auto it = cache.find({size.width, size.height});
   if (it == cache.end()) {
-    zaza_test::BurstSpec spec;
-    spec.size = size;
-    spec.frames = 4;
-    spec.maxShift = 40;
-    spec.maxRotationDeg = 0.5;
-    spec.seed = static_cast<uint64_t>(size.width);
-    it = cache.emplace(std::make_pair(size.width, size.height), zaza_test::renderBurst(spec)).first;
+    zaza_test::BurstSettings settings;
+    settings.size = size;
+    settings.frames = 4;
+    settings.maxShift = 40;
+    settings.maxRotationDeg = 0.5;
+    settings.seed = static_cast<uint64_t>(size.width);
+    it = cache.emplace(std::make_pair(size.width, size.height), zaza_test::renderBurst(settings)).first;
   }
   return it->second;
 }
@@ -94,9 +94,9 @@ TEST_F(RegisterEndToEndLimits, FarMovedFrameIsNotWarpedByAWrongModel) {
   for (const double shift : {0.12, 0.2}) {
     SCOPED_TRACE(shift);
     const cv::Mat truth = (cv::Mat_<double>(3, 3) << 1, 0, shift * size.width, 0, 1, 0.05 * size.height, 0, 0, 1);
-    zaza_test::BurstSpec spec;
-    spec.size = size;
-    const zaza_test::SyntheticBurst b = zaza_test::renderBurst(spec, {cv::Mat::eye(3, 3, CV_64F), truth});
+    zaza_test::BurstSettings settings;
+    settings.size = size;
+    const zaza_test::SyntheticBurst b = zaza_test::renderBurst(settings, {cv::Mat::eye(3, 3, CV_64F), truth});
     for (bool mode : {false, true}) {
       SCOPED_TRACE(mode);
       ZazaRegisterStates states;

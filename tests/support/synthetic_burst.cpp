@@ -21,15 +21,15 @@ cv::Mat padToEven(const cv::Mat& m) {
 
 }  // namespace
 
-cv::Mat handheldHomography(cv::Size size, cv::RNG& rng, const BurstSpec& spec) {
+cv::Mat handheldHomography(cv::Size size, cv::RNG& rng, const BurstSettings& settings) {
   const double cx = 0.5 * (size.width - 1);
   const double cy = 0.5 * (size.height - 1);
-  const double a = rng.uniform(-spec.maxRotationDeg, spec.maxRotationDeg) * CV_PI / 180.0;
-  const double sc = 1.0 + rng.uniform(-spec.maxScale, spec.maxScale);
-  const double tx = rng.uniform(-spec.maxShift, spec.maxShift);
-  const double ty = rng.uniform(-spec.maxShift, spec.maxShift);
-  const double px = rng.uniform(-spec.maxPerspective, spec.maxPerspective) / std::max(1.0, cx);
-  const double py = rng.uniform(-spec.maxPerspective, spec.maxPerspective) / std::max(1.0, cy);
+  const double a = rng.uniform(-settings.maxRotationDeg, settings.maxRotationDeg) * CV_PI / 180.0;
+  const double sc = 1.0 + rng.uniform(-settings.maxScale, settings.maxScale);
+  const double tx = rng.uniform(-settings.maxShift, settings.maxShift);
+  const double ty = rng.uniform(-settings.maxShift, settings.maxShift);
+  const double px = rng.uniform(-settings.maxPerspective, settings.maxPerspective) / std::max(1.0, cx);
+  const double py = rng.uniform(-settings.maxPerspective, settings.maxPerspective) / std::max(1.0, cy);
   const cv::Mat toCentre = (cv::Mat_<double>(3, 3) << 1, 0, -cx, 0, 1, -cy, 0, 0, 1);
   const cv::Mat back = (cv::Mat_<double>(3, 3) << 1, 0, cx + tx, 0, 1, cy + ty, 0, 0, 1);
   const cv::Mat motion = (cv::Mat_<double>(3, 3) << sc * std::cos(a), -sc * std::sin(a), 0, sc * std::sin(a),
@@ -170,26 +170,26 @@ Nv21Frame renderFrame(const cv::Mat& canvas, int margin, const cv::Mat& H, cv::S
   return f;
 }
 
-SyntheticBurst renderBurst(const BurstSpec& spec, const std::vector<cv::Mat>& truth) {
-  const double reach =
-      std::max(spec.maxShift, 8.0) * 2.0 + (spec.maxRotationDeg * CV_PI / 180.0 + spec.maxScale + spec.maxPerspective) *
-                                               std::max(spec.size.width, spec.size.height);
+SyntheticBurst renderBurst(const BurstSettings& settings, const std::vector<cv::Mat>& truth) {
+  const double reach = std::max(settings.maxShift, 8.0) * 2.0 +
+                       (settings.maxRotationDeg * CV_PI / 180.0 + settings.maxScale + settings.maxPerspective) *
+                           std::max(settings.size.width, settings.size.height);
   const int margin = static_cast<int>(std::ceil(reach)) + 8;
-  const cv::Mat canvas = renderScene(spec.size + cv::Size(2 * margin, 2 * margin), spec.seed);
-  cv::RNG rng(spec.seed * 7919 + 1);
+  const cv::Mat canvas = renderScene(settings.size + cv::Size(2 * margin, 2 * margin), settings.seed);
+  cv::RNG rng(settings.seed * 7919 + 1);
   SyntheticBurst b;
   for (const cv::Mat& H : truth) {
     b.truth.push_back(H.clone());
-    b.frames.push_back(renderFrame(canvas, margin, H, spec.size, spec.noiseSigma, rng));
+    b.frames.push_back(renderFrame(canvas, margin, H, settings.size, settings.noiseSigma, rng));
   }
   return b;
 }
 
-SyntheticBurst renderBurst(const BurstSpec& spec) {
-  cv::RNG rng(spec.seed);
+SyntheticBurst renderBurst(const BurstSettings& settings) {
+  cv::RNG rng(settings.seed);
   std::vector<cv::Mat> truth{cv::Mat::eye(3, 3, CV_64F)};
-  for (int i = 1; i < spec.frames; ++i) truth.push_back(handheldHomography(spec.size, rng, spec));
-  return renderBurst(spec, truth);
+  for (int i = 1; i < settings.frames; ++i) truth.push_back(handheldHomography(settings.size, rng, settings));
+  return renderBurst(settings, truth);
 }
 
 double meanGridDistance(const cv::Mat& A, const cv::Mat& B, cv::Size size) {

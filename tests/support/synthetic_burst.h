@@ -17,7 +17,7 @@ struct Nv21Frame {
   cv::Mat vu;  // rows/2 x cols/2, CV_8UC2 (V, U)
 };
 
-struct BurstSpec {
+struct BurstSettings {
   cv::Size size{1920, 1080};
   int frames = 6;                // the anchor included
   double maxShift = 24.0;        // pixels, per axis
@@ -33,8 +33,8 @@ struct SyntheticBurst {
   std::vector<cv::Mat> truth;     // anchor-to-frame homographies, CV_64F; truth[0] is the identity
 };
 
-// A random handheld motion of the kind BurstSpec describes.
-cv::Mat handheldHomography(cv::Size size, cv::RNG& rng, const BurstSpec& spec);
+// A random handheld motion of the kind BurstSettings describes.
+cv::Mat handheldHomography(cv::Size size, cv::RNG& rng, const BurstSettings& settings);
 
 // The procedural scene, BGR, of the given size: shapes, letters and fine texture at
 // many scales, so that corners exist at every pyramid level.
@@ -46,8 +46,8 @@ Nv21Frame renderFrame(const cv::Mat& canvas, int margin, const cv::Mat& H, cv::S
                       cv::RNG& rng);
 
 // The whole burst; truth[i] for the homographies as given, frames[0] unmoved.
-SyntheticBurst renderBurst(const BurstSpec& spec);
-SyntheticBurst renderBurst(const BurstSpec& spec, const std::vector<cv::Mat>& truth);
+SyntheticBurst renderBurst(const BurstSettings& settings);
+SyntheticBurst renderBurst(const BurstSettings& settings, const std::vector<cv::Mat>& truth);
 
 // BGR to NV21 (odd sizes lose the last chroma column or row) and back.
 Nv21Frame bgrToNv21(const cv::Mat& bgr);
