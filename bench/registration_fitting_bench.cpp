@@ -1,7 +1,5 @@
 // Robust homography fitting on 2000 pairs, and one NCC patch match on the fast path.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <random>
 #include <vector>
@@ -10,27 +8,6 @@
 #include "registration/robust_homography.h"
 
 namespace {
-
-// findHomography logs every call; keep its lines off the benchmark's terminal.
-class QuietStderr {
- public:
-  QuietStderr() : _saved(dup(2)) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, 2);
-      close(null);
-    }
-  }
-  ~QuietStderr() {
-    if (_saved >= 0) {
-      dup2(_saved, 2);
-      close(_saved);
-    }
-  }
-
- private:
-  int _saved;
-};
 
 struct Pairs {
   std::vector<cv::Point2f> src, dst;
@@ -60,10 +37,11 @@ Pairs makePairs(double outlierFraction) {
 }
 
 // Arguments: outlier percentage, method (8 RANSAC, 32 MSAC with local optimisation).
+// The log lines of every call go to the binary's log capture, which drops them while
+// nothing captures.
 void BM_FindHomography2000Pairs(benchmark::State& state) {
   const Pairs p = makePairs(state.range(0) / 100.0);
   const int method = static_cast<int>(state.range(1));
-  QuietStderr quiet;
   cv::Mat mask;
   for (auto _ : state) {
     cv::Mat H = zaza::findHomography(p.src, p.dst, method, mask);
