@@ -6,6 +6,7 @@
 
 #include "registration/ncc_match.h"
 #include "registration/robust_homography.h"
+#include "support/homographies.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ Pairs makePairs(double outlierFraction) {
   Pairs p;
   for (int i = 0; i < 2000; ++i) {
     const cv::Point2f a(x(rng), y(rng));
-    const double w = h[6] * a.x + h[7] * a.y + h[8];
-    cv::Point2f b(static_cast<float>((h[0] * a.x + h[1] * a.y + h[2]) / w),
-                  static_cast<float>((h[3] * a.x + h[4] * a.y + h[5]) / w));
+    cv::Point2f b = zaza_test::project(h, a);
     if ((rng() % 1000) < outlierFraction * 1000) {
       b += cv::Point2f(away(rng), away(rng));
     } else {
