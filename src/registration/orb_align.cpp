@@ -51,7 +51,7 @@ int alignImagesWithFit(cv::Mat& anchorImage, cv::Mat& frameImage, cv::Mat& H, _R
   int result = 0;
   if (kept > 20) {
     cv::Mat mask;
-    cv::Mat R = fit(anchorPoints, framePoints, 32, mask);
+    cv::Mat R = fit(anchorPoints, framePoints, kHomographyMsacLo, mask);
     if (!R.empty()) {
       H = R;
       result = cv::countNonZero(mask);
