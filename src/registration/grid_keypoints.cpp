@@ -73,7 +73,7 @@ void RowOpGenKptsPerRow::perform(unsigned int row) {
   const int height = (r == _nCellsY - 1) ? _lastCellHeight : cs;
   const size_t stride = _eqA.step[0];
   const double* h = _homography.ptr<double>();
-  const bool masked = _mask.data != nullptr && _mask.total() > 0 && _mask.dims > 0;
+  const bool masked = !_mask.empty();
 
   for (int cx = 0; cx < _nCellsX; ++cx) {
     const int width = (cx == _nCellsX - 1) ? _lastCellWidth : cs;
