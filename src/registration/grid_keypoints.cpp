@@ -79,7 +79,8 @@ void RowOpGenKptsPerRow::perform(unsigned int row) {
     const int width = (cx == _nCellsX - 1) ? _lastCellWidth : cs;
     const int x0 = cx * cs, y0 = r * cs;
     const int i = r * _nCellsX + cx;
-    if (width + 6 > kMaxDetectionWidth || static_cast<size_t>(width + 6) > stride) continue;
+    // Cells too wide for the detection are refused by findCellCorner itself.
+    if (static_cast<size_t>(width + 6) > stride) continue;
 
     int x = 0, y = 0;
     if (!findCellCorner(_eqA.ptr<uint8_t>(y0) + x0, stride, width, height, _eqA.cols - x0 - 6, _fastThreshold, x, y)) {
