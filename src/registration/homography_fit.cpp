@@ -195,8 +195,10 @@ void setUnsolved(float* H) {
 }  // namespace
 
 HomographyFit fitHomography(const lynCorrespondences& corr, float* H) {
-  std::fill(H, H + 9, 0.0f);
-  if (corr.numIndices < 4) return HomographyFit::kTooFew;
+  if (corr.numIndices < 4) {
+    std::fill(H, H + 9, 0.0f);
+    return HomographyFit::kTooFew;
+  }
   // No homography is determined by points on one line (or one point): report that
   // instead of a solution made of rounding noise.
   if (collinear(corr.srcPoints, corr.srcStep, corr.indices, corr.numIndices) ||
@@ -216,7 +218,6 @@ HomographyFit fitHomography(const lynCorrespondences& corr, float* H) {
     return HomographyFit::kSolvedSingle;
   }
 
-  std::fill(H, H + 9, 0.0f);
   Augmented<double> wide;
   doubleNormalEquations(corr, wide);
   double hd[kUnknowns];
