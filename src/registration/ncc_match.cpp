@@ -68,7 +68,7 @@ struct Best {
 // The fast path: an 8x8 continuous-or-not patch in an n x n window, n in 8 .. 18, even.
 bool matchSquare8x8(const cv::Mat& window, const cv::Mat& patch, double threshold, cv::Point_<float>& match) {
   const int n = window.rows;
-  if (patch.empty() || patch.data == nullptr || window.empty() || window.data == nullptr) return false;
+  if (patch.empty() || window.empty()) return false;  // empty() includes a null data pointer
   if (window.step[0] % 65536 <= static_cast<size_t>(n)) return false;
   if (static_cast<uint16_t>(n - 7) > kNccTableSize) return false;
 
