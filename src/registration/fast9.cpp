@@ -9,10 +9,7 @@ const int kFast9Circle[16][2] = {{0, 3},  {1, 3},   {2, 2},   {3, 1},   {3, 0}, 
 
 namespace {
 
-inline int circlePixel(const unsigned char* p, unsigned int stride, int k) {
-  const long offset = static_cast<long>(kFast9Circle[k][1]) * static_cast<long>(stride) + kFast9Circle[k][0];
-  return p[offset];
-}
+inline int circlePixel(const unsigned char* p, unsigned int stride, int k) { return p[fast9CircleOffset(k, stride)]; }
 
 // True when the 16-bit circular mask has a run of at least 9 set bits.
 inline bool hasArcOf9(uint32_t mask16) {

@@ -2,12 +2,18 @@
 // cheap necessary test that rejects most pixels before it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zaza {
 
 // Circle offsets (dx, dy), y downward, in circle order; pixels k and k + 8 are opposite.
 extern const int kFast9Circle[16][2];
+
+// The byte offset of circle pixel k from its centre, for rows `stride` bytes apart.
+inline ptrdiff_t fast9CircleOffset(int k, unsigned int stride) {
+  return static_cast<ptrdiff_t>(kFast9Circle[k][1]) * static_cast<ptrdiff_t>(stride) + kFast9Circle[k][0];
+}
 
 // True when at least 9 consecutive circle pixels are all brighter than P + threshold
 // or all darker than P - threshold (strict comparisons, no saturation). `pixel`

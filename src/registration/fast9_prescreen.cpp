@@ -25,10 +25,6 @@ void prescreenRowReference(const unsigned char* first, unsigned int stride, int 
 
 namespace {
 
-inline ptrdiff_t circleOffset(int k, unsigned int stride) {
-  return static_cast<ptrdiff_t>(kFast9Circle[k][1]) * static_cast<ptrdiff_t>(stride) + kFast9Circle[k][0];
-}
-
 #if defined(__SSE2__)
 
 // 0xFF where c lies in [lo, hi].
@@ -74,7 +70,7 @@ inline void prescreen16(const unsigned char* p, const ptrdiff_t* offsets, uint8x
 }  // namespace
 
 void fast9CircleOffsets(unsigned int stride, ptrdiff_t offsets[16]) {
-  for (int k = 0; k < 16; ++k) offsets[k] = circleOffset(k, stride);
+  for (int k = 0; k < 16; ++k) offsets[k] = fast9CircleOffset(k, stride);
 }
 
 void fast9PrescreenRow(const unsigned char* first, const ptrdiff_t offsets[16], unsigned int stride, int threshold,
