@@ -62,8 +62,8 @@ bool LocalOptimizedMsac(lynCorrespondences& corr, const std::vector<uint16_t>& a
     partialShuffle(working.data(), kLocalSampleSize, inlierCount, sampler);
     pointAt(corr, working.data(), kLocalSampleSize);
     fitHomography(corr, H);
+    pointAt(corr, allIndices.data(), static_cast<int>(allIndices.size()));
     for (float threshold : kThresholds) {
-      pointAt(corr, allIndices.data(), static_cast<int>(allIndices.size()));
       lynGeomHomographyEvaluateMsacf32(&corr, H, threshold, scratch.data(), &count, &accumulated);
       if (accumulated < score && count >= minCount) {
         score = accumulated;
@@ -73,7 +73,6 @@ bool LocalOptimizedMsac(lynCorrespondences& corr, const std::vector<uint16_t>& a
       }
     }
   }
-  pointAt(corr, allIndices.data(), static_cast<int>(allIndices.size()));
   return improved;
 }
 
@@ -147,7 +146,6 @@ cv::Mat findHomography(const std::vector<cv::Point2f>& points1, const std::vecto
                       bestCount);
 
   if (method == kHomographyMsacLo && bestCount >= kLocalMinInliers) {
-    pointAt(corr, indices.data(), n);
     std::vector<uint16_t> refined(n);
     int refinedCount = 0;
     bool previousImproved = false;
