@@ -51,6 +51,16 @@ void expectNear(const float* H, const double* h, double tolerance) {
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(H[i], h[i], tolerance * std::max(1.0, std::fabs(h[i]))) << "entry " << i;
 }
 
+// Every pair's first point, mapped through H, lands within tolerance of its second.
+void expectMapsPairs(const float* H, const Pairs& pairs, double tolerance) {
+  const double h[9] = {H[0], H[1], H[2], H[3], H[4], H[5], H[6], H[7], H[8]};
+  for (size_t i = 0; i < pairs.src.size(); ++i) {
+    const cv::Point2f p = project(h, pairs.src[i]);
+    EXPECT_NEAR(p.x, pairs.dst[i].x, tolerance);
+    EXPECT_NEAR(p.y, pairs.dst[i].y, tolerance);
+  }
+}
+
 TEST(HomographyFit, RecoversTheHomographyOfExactPairs) {
   // Small coordinates keep the normal equations within the single-precision range;
   // pixel coordinates of a frame do not (the largest diagonal entry grows with the
@@ -73,12 +83,7 @@ TEST(HomographyFit, RecoversTheHomographyOfExactPairs) {
       EXPECT_EQ(fitHomography(corr, H), c.path);
       expectNear(H, c.truth, c.tolerance);
       // Positions matter more than entries: every pair maps within a small fraction of a pixel.
-      const double h[9] = {H[0], H[1], H[2], H[3], H[4], H[5], H[6], H[7], H[8]};
-      for (size_t i = 0; i < pairs.src.size(); ++i) {
-        const cv::Point2f p = project(h, pairs.src[i]);
-        EXPECT_NEAR(p.x, pairs.dst[i].x, 0.05);
-        EXPECT_NEAR(p.y, pairs.dst[i].y, 0.05);
-      }
+      expectMapsPairs(H, pairs, 0.05);
     }
   }
 }
@@ -91,12 +96,7 @@ TEST(HomographyFit, ASingleTinyCoordinateSetStillGoesToDoublePrecision) {
   float H[9];
   EXPECT_EQ(fitHomography(corr, H), HomographyFit::kSolvedDouble);
   // The perspective entries are barely observable at this size; the mapping is what counts.
-  const double h[9] = {H[0], H[1], H[2], H[3], H[4], H[5], H[6], H[7], H[8]};
-  for (size_t i = 0; i < pairs.src.size(); ++i) {
-    const cv::Point2f p = project(h, pairs.src[i]);
-    EXPECT_NEAR(p.x, pairs.dst[i].x, 1e-3);
-    EXPECT_NEAR(p.y, pairs.dst[i].y, 1e-3);
-  }
+  expectMapsPairs(H, pairs, 1e-3);
 }
 
 TEST(HomographyFit, FewerThanFourPairsGiveNineZeros) {
