@@ -6,12 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <opencv2/core.hpp>
-#include <vector>
 
 namespace zaza {
-
-using PointList = std::vector<cv::Point_<float>>;
 
 // A view of a correspondence set, read by the homography fit and its evaluations. It
 // owns none of its arrays. Point i of the first set is (srcPoints[i * srcStep],
