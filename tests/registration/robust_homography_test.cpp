@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "registration/random_sampler.h"
-#include "support/log_capture.h"
 #include "support/homographies.h"
+#include "support/log_capture.h"
 
 namespace zaza {
 namespace {
@@ -135,9 +135,7 @@ TEST(FindHomography, ConsistentPairsEndRansacAfterOneIteration) {
 
 // Largest distance between the estimate's and the truth's image of points over the frame.
 double worstError(const cv::Mat& H) {
-  const double h[9] = {H.at<double>(0, 0), H.at<double>(0, 1), H.at<double>(0, 2),
-                       H.at<double>(1, 0), H.at<double>(1, 1), H.at<double>(1, 2),
-                       H.at<double>(2, 0), H.at<double>(2, 1), H.at<double>(2, 2)};
+  const double* h = H.ptr<double>();  // a 3 x 3 CV_64F result is continuous
   double worst = 0.0;
   for (float y = 0; y <= 960; y += 80) {
     for (float x = 0; x <= 1280; x += 80) {
