@@ -22,8 +22,8 @@ double msBetween(int64_t from, int64_t to) { return static_cast<double>(to - fro
 
 // One level: equalise the anchor level and track one corner per grid cell into the
 // frame level, predicted through H. P and Q receive the tracked pairs in cell order.
-void trackLevel(const cv::Mat& A, const cv::Mat& B, const cv::Mat& table, cv::Mat& H, const cv::Mat& mask, bool warped,
-                std::vector<cv::Point2f>& P, std::vector<cv::Point2f>& Q) {
+void trackLevel(const cv::Mat& A, const cv::Mat& B, const cv::Mat& table, const cv::Mat& H, const cv::Mat& mask,
+                bool warped, std::vector<cv::Point2f>& P, std::vector<cv::Point2f>& Q) {
   P.clear();
   Q.clear();
   const CellGrid grid = cellGridOf(A.rows, A.cols);
@@ -97,7 +97,6 @@ cv::Mat computeHomography(const ZazaRegisterStates& states, _RefFrameCommonStats
   std::vector<cv::Point2f> P, Q;
   cv::Mat inlierMask;
   bool fitted = false;
-  bool level0Failed = false;
   int64_t tL0 = 0, tL1 = 0, tF0 = 0, tF1 = 0;
   for (int L = startLevel; L >= 0; --L) {
     tL0 = cv::getTickCount();
@@ -107,9 +106,7 @@ cv::Mat computeHomography(const ZazaRegisterStates& states, _RefFrameCommonStats
       medianTranslation(P, Q, H);
     } else if (L == 1) {
       rigidModel(P, Q, H);
-    } else if (P.size() <= 20) {
-      level0Failed = true;
-    } else {
+    } else if (P.size() > 20) {
       tF0 = cv::getTickCount();
       H = zaza::findHomography(P, Q, states.imageRegMode ? 32 : 8, inlierMask);
       tF1 = cv::getTickCount();
@@ -119,7 +116,7 @@ cv::Mat computeHomography(const ZazaRegisterStates& states, _RefFrameCommonStats
   }
 
   cv::Mat result;
-  if (level0Failed || !fitted || H.empty()) {
+  if (!fitted || H.empty()) {
     result = cv::Mat::eye(3, 3, CV_64F);
   } else {
     const size_t n = P.size();
