@@ -108,7 +108,7 @@ cv::Mat computeHomography(const ZazaRegisterStates& states, _RefFrameCommonStats
       rigidModel(P, Q, H);
     } else if (P.size() > 20) {
       tF0 = cv::getTickCount();
-      H = zaza::findHomography(P, Q, states.imageRegMode ? 32 : 8, inlierMask);
+      H = zaza::findHomography(P, Q, states.imageRegMode ? kHomographyMsacLo : kHomographyRansac, inlierMask);
       tF1 = cv::getTickCount();
       fitted = true;
     }
