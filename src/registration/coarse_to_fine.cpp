@@ -72,13 +72,8 @@ cv::Mat computeHomography(const ZazaRegisterStates& states, _RefFrameCommonStats
   if (states.imageRegDesc) {
     tA0 = cv::getTickCount();
     const int o = s == 2 ? 1 : (s == 4 ? 2 : 0);
-    cv::Mat anchorImage;
-    if (stats.anchorFeaturesReady == 0) {
-      cv::equalizeHist(anchorPyramid[o], anchorImage);
-      anchorImage.copyTo(stats.anchorEqualized);
-    } else {
-      anchorImage = stats.anchorEqualized;
-    }
+    if (stats.anchorFeaturesReady == 0) cv::equalizeHist(anchorPyramid[o], stats.anchorEqualized);
+    cv::Mat anchorImage = stats.anchorEqualized;
     cv::Mat frameImage;
     cv::equalizeHist(framePyramid[o], frameImage);
     const int k = alignImages(anchorImage, frameImage, H, stats);
