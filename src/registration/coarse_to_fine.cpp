@@ -6,6 +6,7 @@
 #include "engine/operation_pipeline.h"
 #include "platform/android_log.h"
 #include "registration/coarse_to_fine_models.h"
+#include "registration/elapsed_ms.h"
 #include "registration/eq_hist.h"
 #include "registration/grid_keypoints.h"
 #include "registration/homography_checks.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr const char* kTag = "zq";
 constexpr const char* kName = "computeHomography";
-
-double msBetween(int64_t from, int64_t to) { return static_cast<double>(to - from) * 1000.0 / cv::getTickFrequency(); }
 
 // One level: equalise the anchor level and track one corner per grid cell into the
 // frame level, predicted through H. P and Q receive the tracked pairs in cell order.
