@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/android_log.h"
+#include "registration/elapsed_ms.h"
 #include "registration/robust_homography.h"
 
 namespace zaza {
@@ -58,8 +59,7 @@ int alignImagesWithFit(cv::Mat& anchorImage, cv::Mat& frameImage, cv::Mat& H, _R
     }
   }
 
-  const double ms = static_cast<double>(featuresEnd - start) * 1000.0 / cv::getTickFrequency();
-  __android_log_print(ZAZA_LOG_ERROR, "zq", "\n\t\t%s: orb: %.2f ms\n", "alignImages", ms);
+  __android_log_print(ZAZA_LOG_ERROR, "zq", "\n\t\t%s: orb: %.2f ms\n", "alignImages", msBetween(start, featuresEnd));
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/android_log.h"
+#include "registration/elapsed_ms.h"
 #include "registration/homography_fit.h"
 #include "registration/random_sampler.h"
 
@@ -19,10 +20,6 @@ constexpr int kSampleSize = 4;
 constexpr int kLocalSampleSize = 20;
 constexpr int kLocalPasses = 3;
 constexpr int kLocalMinInliers = 101;
-
-double milliseconds(int64_t from, int64_t to) {
-  return static_cast<double>(to - from) * 1000.0 / cv::getTickFrequency();
-}
 
 // Swaps entries k and uniform(k, end) of list for k = 0 .. count - 1.
 void partialShuffle(uint16_t* list, int count, int end, RandomSampler& sampler) {
@@ -177,11 +174,11 @@ cv::Mat findHomography(const std::vector<cv::Point2f>& points1, const std::vecto
     }
   }
   const int64_t t4 = cv::getTickCount();
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: Init: %.2f ms\n", "findHomography", milliseconds(t0, t1));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: GeoHomography: %.2f ms\n", "findHomography", milliseconds(t1, t2));
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: Init: %.2f ms\n", "findHomography", msBetween(t0, t1));
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: GeoHomography: %.2f ms\n", "findHomography", msBetween(t1, t2));
   __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: LocalOptimizedMsac: %.2f ms\n", "findHomography",
-                      milliseconds(t2, t3));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t\t%s: Total: %.2f ms\n\n", "findHomography", milliseconds(t0, t4));
+                      msBetween(t2, t3));
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t\t%s: Total: %.2f ms\n\n", "findHomography", msBetween(t0, t4));
   return result;
 }
 
