@@ -7,6 +7,7 @@
 #include "registration/ncc_match.h"
 #include "registration/robust_homography.h"
 #include "support/homographies.h"
+#include "support/random_bytes.h"
 
 namespace {
 
@@ -53,11 +54,8 @@ BENCHMARK(BM_FindHomography2000Pairs)
 
 // An 8x8 patch in an 18x18 window that is a region of a wider image.
 void BM_MatchNCCFastPath(benchmark::State& state) {
-  cv::Mat image(64, 64, CV_8U);
-  std::mt19937 rng(4);
-  for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) image.at<uint8_t>(y, x) = static_cast<uint8_t>(rng());
-  }
+  std::vector<unsigned char> bytes = zaza_test::randomBytes(64 * 64, 4);
+  const cv::Mat image(64, 64, CV_8U, bytes.data());
   const cv::Mat window = image(cv::Rect(20, 20, 18, 18));
   const cv::Mat patch = window(cv::Rect(7, 4, 8, 8)).clone();
   cv::Point_<float> match;

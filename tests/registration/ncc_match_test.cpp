@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/log_capture.h"
+#include "support/random_bytes.h"
 
 namespace zaza {
 namespace {
@@ -17,12 +18,8 @@ namespace {
 const cv::Point_<float> kUntouched(-99.0f, -77.0f);
 
 cv::Mat noiseImage(int rows, int cols, unsigned seed) {
-  cv::Mat m(rows, cols, CV_8U);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < cols; ++x) m.at<uint8_t>(y, x) = static_cast<uint8_t>(rng());
-  }
-  return m;
+  std::vector<unsigned char> bytes = zaza_test::randomBytes(static_cast<size_t>(rows) * cols, seed);
+  return cv::Mat(rows, cols, CV_8U, bytes.data()).clone();
 }
 
 // A smooth texture without repeats: random Gaussian blobs of radius about 1.1 pixels,
