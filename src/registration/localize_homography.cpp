@@ -1,5 +1,6 @@
 #include "registration/localize_homography.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 
