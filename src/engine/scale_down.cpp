@@ -65,7 +65,7 @@ void floatRow(const unsigned char* const rows[kFactor], int srcWidth, float* dst
 
 ScaleDownRowOperation::ScaleDownRowOperation(const cv::Mat& src, cv::Mat& dst, int factor, int dstType)
     : RowOperationBase(outputCount(src.rows, factor), 8, 1), _src(src) {
-  const int rows = static_cast<int>(outputCount(src.rows, factor));
+  const int rows = static_cast<int>(_numRows);
   const int cols = static_cast<int>(outputCount(src.cols, factor));
   if (scale_down_detail::pixelsOverlap(src, dst)) {
     dst = cv::Mat(rows, cols, dstType);
