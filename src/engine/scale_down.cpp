@@ -1,7 +1,6 @@
 // The reduction row operations.
 #include "engine/scale_down.h"
 
-#include <cstddef>
 #include <cstdint>
 
 #include "engine/scale_down_rows.h"
