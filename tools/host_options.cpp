@@ -77,7 +77,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& o, int& exitCode) {
     } else if (std::strcmp(a, "--size") == 0) {
       int w = 0, h = 0;
       ok = std::sscanf(value, "%dx%d", &w, &h) == 2 && w > 0 && h > 0;
-      o.size = cv::Size(w, h);
+      o.burst.size = cv::Size(w, h);
     } else if (!(ok = number(value, v))) {
     } else if (std::strcmp(a, "--gyro") == 0) {
       o.enableGyro = v != 0;
@@ -94,16 +94,16 @@ bool parseHostOptions(int argc, char** argv, HostOptions& o, int& exitCode) {
     } else if (std::strcmp(a, "--dtf-chroma") == 0) {
       o.dtfChromaStrength = static_cast<float>(v);
     } else if (std::strcmp(a, "--frames") == 0) {
-      o.frames = static_cast<int>(v);
-      ok = o.frames >= 1;
+      o.burst.frames = static_cast<int>(v);
+      ok = o.burst.frames >= 1;
     } else if (std::strcmp(a, "--shift") == 0) {
-      o.maxShift = v;
+      o.burst.maxShift = v;
     } else if (std::strcmp(a, "--rotation") == 0) {
-      o.maxRotationDeg = v;
+      o.burst.maxRotationDeg = v;
     } else if (std::strcmp(a, "--noise") == 0) {
-      o.noise = v;
+      o.burst.noiseSigma = v;
     } else if (std::strcmp(a, "--seed") == 0) {
-      o.seed = static_cast<uint64_t>(v);
+      o.burst.seed = static_cast<uint64_t>(v);
     } else {
       std::fprintf(stderr, "unknown option %s\n", a);
       usage(stderr, argv[0]);

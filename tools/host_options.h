@@ -1,9 +1,10 @@
 // Command line of the host tool.
 #pragma once
 
-#include <opencv2/core.hpp>
 #include <string>
 #include <vector>
+
+#include "support/synthetic_burst.h"
 
 namespace zaza_host {
 
@@ -22,12 +23,7 @@ struct HostOptions {
   std::string outDir = "zaza_host_out";
 
   // The synthetic burst, used when no image files are given.
-  cv::Size size{1920, 1080};
-  int frames = 6;
-  double maxShift = 24.0;
-  double maxRotationDeg = 0.5;
-  double noise = 2.0;
-  uint64_t seed = 7;
+  zaza_test::BurstSettings burst;
 
   std::vector<std::string> images;
 };

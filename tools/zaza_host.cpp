@@ -104,13 +104,7 @@ int main(int argc, char** argv) {
   std::vector<Nv21Frame> frames;
   std::vector<cv::Mat> truth;  // anchor-to-frame homographies of a synthetic burst
   if (opt.images.empty()) {
-    zaza_test::BurstSettings settings;
-    settings.size = opt.size;
-    settings.frames = opt.frames;
-    settings.maxShift = opt.maxShift;
-    settings.maxRotationDeg = opt.maxRotationDeg;
-    settings.noiseSigma = opt.noise;
-    settings.seed = opt.seed;
+    const zaza_test::BurstSettings& settings = opt.burst;
     std::printf("synthetic burst: %d frames of %dx%d, shifts up to %.1f px, rotations up to %.2f deg, noise %.1f\n",
                 settings.frames, settings.size.width, settings.size.height, settings.maxShift, settings.maxRotationDeg,
                 settings.noiseSigma);

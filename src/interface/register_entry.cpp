@@ -32,16 +32,16 @@ extern "C" ZAZA_API uint32_t MfnriKtXNRGAUM(ZazaHandle handle, uint8_t* anchorYP
                         static_cast<int>(height));
     __android_log_print(ZAZA_LOG_ERROR, kWrapperLogTag, "dstStrideY = %d, dstStrideVU = %d",
                         static_cast<int>(dstStrideY), static_cast<int>(dstStrideVU));
-    if (ctx->abortRequested.load() != 0) {
+    // Tested before and after the registration; logs the abort when it finds one.
+    const auto aborted = [ctx] {
+      if (ctx->abortRequested.load() == 0) return false;
       __android_log_print(ZAZA_LOG_ERROR, kWrapperLogTag, "\n Aborting: ZAZA %s", "MfnriKtXNRGAUM");
-      return ZAZA_ERR_ABORTED;
-    }
+      return true;
+    };
+    if (aborted()) return ZAZA_ERR_ABORTED;
     ZazaRegister(reinterpret_cast<unsigned long>(handle), ctx->registerStates, anchorY, frameY, frameVU, dstY, dstVU,
                  roi);
-    if (ctx->abortRequested.load() != 0) {
-      __android_log_print(ZAZA_LOG_ERROR, kWrapperLogTag, "\n Aborting: ZAZA %s", "MfnriKtXNRGAUM");
-      return ZAZA_ERR_ABORTED;
-    }
+    if (aborted()) return ZAZA_ERR_ABORTED;
     *validRect = toZazaRect(roi);
     return ZAZA_OK;
   });

@@ -6,6 +6,7 @@
 #include "engine/operation_pipeline.h"
 #include "platform/android_log.h"
 #include "registration/coarse_to_fine_models.h"
+#include "registration/elapsed_ms.h"
 #include "registration/eq_hist.h"
 #include "registration/grid_keypoints.h"
 #include "registration/homography_checks.h"
@@ -18,12 +19,10 @@ namespace {
 constexpr const char* kTag = "zq";
 constexpr const char* kName = "computeHomography";
 
-double msBetween(int64_t from, int64_t to) { return static_cast<double>(to - from) * 1000.0 / cv::getTickFrequency(); }
-
 // One level: equalise the anchor level and track one corner per grid cell into the
 // frame level, predicted through H. P and Q receive the tracked pairs in cell order.
-void trackLevel(const cv::Mat& A, const cv::Mat& B, const cv::Mat& table, cv::Mat& H, const cv::Mat& mask, bool warped,
-                std::vector<cv::Point2f>& P, std::vector<cv::Point2f>& Q) {
+void trackLevel(const cv::Mat& A, const cv::Mat& B, const cv::Mat& table, const cv::Mat& H, const cv::Mat& mask,
+                bool warped, std::vector<cv::Point2f>& P, std::vector<cv::Point2f>& Q) {
   P.clear();
   Q.clear();
   const CellGrid grid = cellGridOf(A.rows, A.cols);
@@ -72,13 +71,8 @@ cv::Mat computeHomography(const ZazaRegisterStates& states, _RefFrameCommonStats
   if (states.imageRegDesc) {
     tA0 = cv::getTickCount();
     const int o = s == 2 ? 1 : (s == 4 ? 2 : 0);
-    cv::Mat anchorImage;
-    if (stats.anchorFeaturesReady == 0) {
-      cv::equalizeHist(anchorPyramid[o], anchorImage);
-      anchorImage.copyTo(stats.anchorEqualized);
-    } else {
-      anchorImage = stats.anchorEqualized;
-    }
+    if (stats.anchorFeaturesReady == 0) cv::equalizeHist(anchorPyramid[o], stats.anchorEqualized);
+    cv::Mat anchorImage = stats.anchorEqualized;
     cv::Mat frameImage;
     cv::equalizeHist(framePyramid[o], frameImage);
     const int k = alignImages(anchorImage, frameImage, H, stats);
@@ -97,7 +91,6 @@ cv::Mat computeHomography(const ZazaRegisterStates& states, _RefFrameCommonStats
   std::vector<cv::Point2f> P, Q;
   cv::Mat inlierMask;
   bool fitted = false;
-  bool level0Failed = false;
   int64_t tL0 = 0, tL1 = 0, tF0 = 0, tF1 = 0;
   for (int L = startLevel; L >= 0; --L) {
     tL0 = cv::getTickCount();
@@ -107,11 +100,9 @@ cv::Mat computeHomography(const ZazaRegisterStates& states, _RefFrameCommonStats
       medianTranslation(P, Q, H);
     } else if (L == 1) {
       rigidModel(P, Q, H);
-    } else if (P.size() <= 20) {
-      level0Failed = true;
-    } else {
+    } else if (P.size() > 20) {
       tF0 = cv::getTickCount();
-      H = zaza::findHomography(P, Q, states.imageRegMode ? 32 : 8, inlierMask);
+      H = zaza::findHomography(P, Q, states.imageRegMode ? kHomographyMsacLo : kHomographyRansac, inlierMask);
       tF1 = cv::getTickCount();
       fitted = true;
     }
@@ -119,7 +110,7 @@ cv::Mat computeHomography(const ZazaRegisterStates& states, _RefFrameCommonStats
   }
 
   cv::Mat result;
-  if (level0Failed || !fitted || H.empty()) {
+  if (!fitted || H.empty()) {
     result = cv::Mat::eye(3, 3, CV_64F);
   } else {
     const size_t n = P.size();

@@ -7,24 +7,18 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 
+#include "engine/saturate.h"
+
 namespace zaza {
 namespace {
-
-// Truncation toward zero, saturated to the 32-bit range; NaN gives 0.
-int32_t truncSat(float v) {
-  if (std::isnan(v)) return 0;
-  if (!(v > -2147483648.0f)) return std::numeric_limits<int32_t>::min();
-  if (!(v < 2147483648.0f)) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
-}
 
 // Median of one axis: first bin at which the running count reaches n / 2.
 int32_t medianOfAxis(const std::vector<float>& d) {
   int32_t lo = std::numeric_limits<int32_t>::max();
   int32_t hi = std::numeric_limits<int32_t>::min();
   for (float v : d) {
-    lo = truncSat(std::min(static_cast<float>(lo), v));
-    hi = truncSat(std::max(static_cast<float>(hi), v));
+    lo = truncToInt32(std::min(static_cast<float>(lo), v));
+    hi = truncToInt32(std::max(static_cast<float>(hi), v));
   }
   // Displacements come from tracking inside small windows and are bounded by the
   // level's size; a span beyond that would only come from non-finite input.
@@ -33,7 +27,7 @@ int32_t medianOfAxis(const std::vector<float>& d) {
   const size_t bins = static_cast<size_t>(span);
   std::vector<int32_t> hist(bins, 0);
   for (float v : d) {
-    int64_t b = truncSat(v - static_cast<float>(lo));
+    int64_t b = truncToInt32(v - static_cast<float>(lo));
     // Rounding of the difference in single precision can land one past the last bin.
     b = std::clamp<int64_t>(b, 0, static_cast<int64_t>(bins) - 1);
     ++hist[static_cast<size_t>(b)];

@@ -1,26 +1,21 @@
 #include "registration/local_harris.h"
 
-#include <cmath>
 #include <cstdint>
+
+#include "engine/saturate.h"
 
 namespace zaza {
 namespace {
-
-// Truncation to an unsigned pixel index: negative and NaN give 0, values beyond the
-// 32-bit range saturate (such a point is refused by the window test).
-uint32_t toIndex(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (!(v < 4294967296.0f)) return UINT32_MAX;
-  return static_cast<uint32_t>(v);
-}
 
 constexpr int kBinomial[5] = {1, 4, 6, 4, 1};
 
 }  // namespace
 
 bool localHarrisMax(const cv::Mat& I, cv::Point2f p, cv::Point2f& refined) {
-  const uint32_t xi = toIndex(p.x);
-  const uint32_t yi = toIndex(p.y);
+  // Negative and NaN coordinates give 0, values beyond the 32-bit range saturate: such
+  // points are refused by the window test.
+  const uint32_t xi = truncToUint32(p.x);
+  const uint32_t yi = truncToUint32(p.y);
   const uint64_t w = static_cast<uint64_t>(I.cols);
   const uint64_t h = static_cast<uint64_t>(I.rows);
   if (xi < 5 || yi < 5 || uint64_t{xi} + 6 > w || uint64_t{yi} + 6 > h) return false;

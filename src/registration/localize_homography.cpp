@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "platform/android_log.h"
+#include "registration/elapsed_ms.h"
 #include "registration/homography_fit.h"
 #include "registration/local_harris.h"
 #include "registration/ncc_trackers.h"
@@ -13,8 +14,6 @@ namespace {
 
 constexpr const char* kTag = "zq";
 constexpr const char* kName = "localizeHomography";
-
-double msBetween(int64_t from, int64_t to) { return static_cast<double>(to - from) * 1000.0 / cv::getTickFrequency(); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <opencv2/core.hpp>
 
 #include "platform/android_log.h"
+#include "registration/elapsed_ms.h"
 #include "registration/homography_checks.h"
 #include "registration/register_decision.h"
 #include "registration/valid_rect.h"
@@ -13,8 +14,6 @@ namespace {
 
 constexpr const char* kTag = "tolumfnr";
 constexpr const char* kName = "ZazaRegister";
-
-double msSince(int64_t from, int64_t to) { return static_cast<double>(to - from) * 1000.0 / cv::getTickFrequency(); }
 
 bool abortSeen(const RegisterInstance& instance, const RegisterStages& stages, int checkPoint) {
   if (stages.beforeAbortCheck) stages.beforeAbortCheck(checkPoint);
@@ -125,10 +124,10 @@ void registerFrame(const RegisterInstance& instance, const RegisterStages& stage
   }
 
   const int64_t tEnd = cv::getTickCount();
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t%s: computeHomography %.2f ms\n", kName, msSince(t0, t1));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t%s: localizeHomography %.2f ms\n", kName, msSince(t1, t2));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t%s: lynWarpPerspectiveNV21 %.2f ms\n", kName, msSince(t2, tEnd));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t%s: Total %.2f ms\n\n", kName, msSince(t0, tEnd));
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t%s: computeHomography %.2f ms\n", kName, msBetween(t0, t1));
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t%s: localizeHomography %.2f ms\n", kName, msBetween(t1, t2));
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t%s: lynWarpPerspectiveNV21 %.2f ms\n", kName, msBetween(t2, tEnd));
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t%s: Total %.2f ms\n\n", kName, msBetween(t0, tEnd));
 }
 
 }  // namespace zaza

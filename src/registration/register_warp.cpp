@@ -5,13 +5,9 @@
 #include "engine/operation_pipeline.h"
 #include "engine/warp.h"
 #include "platform/android_log.h"
+#include "registration/elapsed_ms.h"
 
 namespace zaza {
-namespace {
-
-double msBetween(int64_t from, int64_t to) { return static_cast<double>(to - from) * 1000.0 / cv::getTickFrequency(); }
-
-}  // namespace
 
 void warpFrameNV21(const cv::Mat& srcY, const cv::Mat& srcVU, const cv::Mat& homography32f, cv::Mat& outY,
                    cv::Mat& outVU) {

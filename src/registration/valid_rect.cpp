@@ -4,19 +4,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "engine/saturate.h"
+
 namespace zaza {
 namespace {
-
-// Truncation toward zero, saturated to the 32-bit range (NaN is excluded by the caller).
-int32_t truncSat(float v) {
-  if (!(v > -2147483648.0f)) return std::numeric_limits<int32_t>::min();
-  if (!(v < 2147483648.0f)) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
-}
 
 // Perspective mapping in double precision with single-precision results, as the
 // matrix library's perspectiveTransform does, except that a corner whose denominator
@@ -58,10 +52,10 @@ cv::Rect validRectOfWarp(const cv::Mat& H, cv::Size frameSize) {
   std::vector<cv::Point2f> p;
   if (!mapPoints(corners, inv, p)) return whole;
 
-  const int64_t left = truncSat(std::max(p[0].x, p[2].x));
-  const int64_t top = truncSat(std::max(p[0].y, p[1].y));
-  const int64_t right = truncSat(std::min(p[1].x, p[3].x));
-  const int64_t bottom = truncSat(std::min(p[2].y, p[3].y));
+  const int64_t left = truncToInt32(std::max(p[0].x, p[2].x));
+  const int64_t top = truncToInt32(std::max(p[0].y, p[1].y));
+  const int64_t right = truncToInt32(std::min(p[1].x, p[3].x));
+  const int64_t bottom = truncToInt32(std::min(p[2].y, p[3].y));
 
   // The rectangle spanned by (left, top) and (right, bottom), in 64 bits so that
   // saturated corners cannot overflow.

@@ -1,9 +1,9 @@
 // The shared library exports exactly its public names and leaves the log external.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "support/homographies.h"
+
 namespace zaza {
 namespace {
 
@@ -63,7 +65,7 @@ TEST(CoarseToFineModels, MedianTranslation) {
     cv::Mat H = cv::Mat::eye(3, 3, CV_64F);
     H.at<double>(0, 1) = 0.5;  // replaced, not composed
     ASSERT_TRUE(medianTranslation(P, along(c.dx), H));
-    const cv::Mat expected = (cv::Mat_<double>(3, 3) << 1, 0, c.medX, 0, 1, 0, 0, 0, 1);
+    const cv::Mat expected = zaza_test::translation(c.medX, 0);
     EXPECT_EQ(cv::norm(H, expected, cv::NORM_INF), 0.0) << H;
   }
   cv::Mat H = cv::Mat::eye(3, 3, CV_64F) * 2;

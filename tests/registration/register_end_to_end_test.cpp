@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "registration/zaza_register.h"
+#include "support/homographies.h"
 #include "support/log_capture.h"
 #include "support/serial_opencv.h"
 #include "support/synthetic_burst.h"
@@ -93,7 +94,7 @@ TEST_F(RegisterEndToEndLimits, FarMovedFrameIsNotWarpedByAWrongModel) {
   const cv::Size size(1920, 1080);
   for (const double shift : {0.12, 0.2}) {
     SCOPED_TRACE(shift);
-    const cv::Mat truth = (cv::Mat_<double>(3, 3) << 1, 0, shift * size.width, 0, 1, 0.05 * size.height, 0, 0, 1);
+    const cv::Mat truth = zaza_test::translation(shift * size.width, 0.05 * size.height);
     zaza_test::BurstSettings settings;
     settings.size = size;
     const zaza_test::SyntheticBurst b = zaza_test::renderBurst(settings, {cv::Mat::eye(3, 3, CV_64F), truth});

@@ -4,15 +4,19 @@
 
 #include <limits>
 
+#include "support/homographies.h"
+
 namespace zaza {
 namespace {
+
+using zaza_test::translation;
 
 TEST(ValidRect, IdentityLosesTheLastColumnAndRow) {
   EXPECT_EQ(validRectOfWarp(cv::Mat::eye(3, 3, CV_64F), cv::Size(640, 480)), cv::Rect(0, 0, 639, 479));
 }
 
 TEST(ValidRect, TranslationIsCutToTheFrame) {
-  const cv::Mat H = (cv::Mat_<double>(3, 3) << 1, 0, 3.6, 0, 1, -2.2, 0, 0, 1);
+  const cv::Mat H = translation(3.6, -2.2);
   EXPECT_EQ(validRectOfWarp(H, cv::Size(100, 100)), cv::Rect(0, 2, 95, 98));
 }
 
@@ -41,9 +45,9 @@ TEST(ValidRect, SingularNonFiniteAndFarAwayModels) {
   const cv::Rect rs = validRectOfWarp(Hs, size);
   EXPECT_TRUE(rs == whole || rs == cv::Rect(0, 0, 0, 0)) << rs;
   // Far away: the frame does not meet the warped area.
-  const cv::Mat Hf = (cv::Mat_<double>(3, 3) << 1, 0, 1e6, 0, 1, 0, 0, 0, 1);
+  const cv::Mat Hf = translation(1e6, 0);
   EXPECT_EQ(validRectOfWarp(Hf, size), cv::Rect(0, 0, 0, 0));
-  const cv::Mat Hb = (cv::Mat_<double>(3, 3) << 1, 0, 3e10, 0, 1, -3e10, 0, 0, 1);
+  const cv::Mat Hb = translation(3e10, -3e10);
   EXPECT_EQ(validRectOfWarp(Hb, size), cv::Rect(0, 0, 0, 0));
 }
 

@@ -5,6 +5,8 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "support/homographies.h"
+
 namespace zaza_test {
 namespace {
 
@@ -30,8 +32,8 @@ cv::Mat handheldHomography(cv::Size size, cv::RNG& rng, const BurstSettings& set
   const double ty = rng.uniform(-settings.maxShift, settings.maxShift);
   const double px = rng.uniform(-settings.maxPerspective, settings.maxPerspective) / std::max(1.0, cx);
   const double py = rng.uniform(-settings.maxPerspective, settings.maxPerspective) / std::max(1.0, cy);
-  const cv::Mat toCentre = (cv::Mat_<double>(3, 3) << 1, 0, -cx, 0, 1, -cy, 0, 0, 1);
-  const cv::Mat back = (cv::Mat_<double>(3, 3) << 1, 0, cx + tx, 0, 1, cy + ty, 0, 0, 1);
+  const cv::Mat toCentre = translation(-cx, -cy);
+  const cv::Mat back = translation(cx + tx, cy + ty);
   const cv::Mat motion = (cv::Mat_<double>(3, 3) << sc * std::cos(a), -sc * std::sin(a), 0, sc * std::sin(a),
                           sc * std::cos(a), 0, px, py, 1);
   cv::Mat H = back * motion * toCentre;
@@ -146,7 +148,7 @@ cv::Mat nv21ToBgr(const Nv21Frame& f) {
 Nv21Frame renderFrame(const cv::Mat& canvas, int margin, const cv::Mat& H, cv::Size size, double noiseSigma,
                       cv::RNG& rng) {
   // Frame point q shows anchor point H^-1(q), which is canvas point H^-1(q) + margin.
-  const cv::Mat shift = (cv::Mat_<double>(3, 3) << 1, 0, margin, 0, 1, margin, 0, 0, 1);
+  const cv::Mat shift = translation(margin, margin);
   const cv::Mat frameToCanvas = shift * H.inv();
   cv::Mat bgr;
   cv::warpPerspective(canvas, bgr, frameToCanvas, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REFLECT);
