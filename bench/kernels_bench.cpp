@@ -5,11 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <functional>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <random>
-#include <vector>
 
 #include "engine/operation_pipeline.h"
 #include "engine/resize.h"
@@ -123,32 +120,24 @@ void BM_ResizeQuarter(benchmark::State& state) {
 BENCHMARK(BM_ResizeQuarter)->Unit(benchmark::kMillisecond);
 
 // Vector paths against their scalar definitions, one thread, all rows of the plane.
-using By2Row = void (*)(const unsigned char*, const unsigned char*, unsigned, unsigned char*, unsigned, unsigned);
+using By2Row = void (*)(const unsigned char*, const unsigned char*, unsigned, unsigned char*, unsigned);
 using By4Row = void (*)(const unsigned char*, const unsigned char*, const unsigned char*, const unsigned char*,
-                        unsigned, unsigned char*, unsigned, unsigned);
+                        unsigned, unsigned char*, unsigned);
 
-void by2Reference(const unsigned char* a, const unsigned char* b, unsigned w, unsigned char* d, unsigned n, unsigned) {
+// The references take a first output column (defaulted), which a pointer cannot omit.
+void by2Reference(const unsigned char* a, const unsigned char* b, unsigned w, unsigned char* d, unsigned n) {
   scale_down_detail::by2RowReference(a, b, w, d, n);
 }
 void by4Reference(const unsigned char* a, const unsigned char* b, const unsigned char* c, const unsigned char* e,
-                  unsigned w, unsigned char* d, unsigned n, unsigned) {
+                  unsigned w, unsigned char* d, unsigned n) {
   scale_down_detail::by4RowReference(a, b, c, e, w, d, n);
 }
-#if defined(ZAZA_SCALE_DOWN_AVX2)
-void by2Avx2(const unsigned char* a, const unsigned char* b, unsigned w, unsigned char* d, unsigned n, unsigned) {
-  scale_down_detail::by2RowAvx2(a, b, w, d, n);
-}
-void by4Avx2(const unsigned char* a, const unsigned char* b, const unsigned char* c, const unsigned char* e, unsigned w,
-             unsigned char* d, unsigned n, unsigned) {
-  scale_down_detail::by4RowAvx2(a, b, c, e, w, d, n);
-}
-#endif
 
 void BM_By2Rows(benchmark::State& state, By2Row row) {
   const cv::Mat src = noise(kHeight, kWidth, CV_8UC1);
   cv::Mat dst(kHeight / 2, kWidth / 2, CV_8UC1);
   for (auto _ : state) {
-    for (int r = 0; r < dst.rows; ++r) row(src.ptr(2 * r), src.ptr(2 * r + 1), kWidth, dst.ptr(r), dst.cols, 0);
+    for (int r = 0; r < dst.rows; ++r) row(src.ptr(2 * r), src.ptr(2 * r + 1), kWidth, dst.ptr(r), dst.cols);
     benchmark::DoNotOptimize(dst.data);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.total()));
@@ -158,43 +147,34 @@ void BM_By4Rows(benchmark::State& state, By4Row row) {
   cv::Mat dst(kHeight / 4, kWidth / 4, CV_8UC1);
   for (auto _ : state) {
     for (int r = 0; r < dst.rows; ++r) {
-      row(src.ptr(4 * r), src.ptr(4 * r + 1), src.ptr(4 * r + 2), src.ptr(4 * r + 3), kWidth, dst.ptr(r), dst.cols, 0);
+      row(src.ptr(4 * r), src.ptr(4 * r + 1), src.ptr(4 * r + 2), src.ptr(4 * r + 3), kWidth, dst.ptr(r), dst.cols);
     }
     benchmark::DoNotOptimize(dst.data);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.total()));
 }
-void twoChannelReference(const unsigned char* a, const unsigned char* b, unsigned w, unsigned char* d, unsigned n,
-                         unsigned) {
-  scale_down_detail::twoChannelBy2RowReference(a, b, w, d, n);
-}
-#if defined(ZAZA_SCALE_DOWN_AVX2)
-void twoChannelAvx2(const unsigned char* a, const unsigned char* b, unsigned w, unsigned char* d, unsigned n,
-                    unsigned) {
-  scale_down_detail::twoChannelBy2RowAvx2(a, b, w, d, n);
-}
-#endif
 
 // Two-channel rows of the same bytes: half as many pixels.
 void BM_TwoChannelBy2Rows(benchmark::State& state, By2Row row) {
   const cv::Mat src = noise(kHeight, kWidth / 2, CV_8UC2);
   cv::Mat dst(kHeight / 2, kWidth / 4, CV_8UC2);
   for (auto _ : state) {
-    for (int r = 0; r < dst.rows; ++r) row(src.ptr(2 * r), src.ptr(2 * r + 1), kWidth / 2, dst.ptr(r), dst.cols, 0);
+    for (int r = 0; r < dst.rows; ++r) row(src.ptr(2 * r), src.ptr(2 * r + 1), kWidth / 2, dst.ptr(r), dst.cols);
     benchmark::DoNotOptimize(dst.data);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(2 * src.total()));
 }
 
-BENCHMARK_CAPTURE(BM_TwoChannelBy2Rows, reference, twoChannelReference)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TwoChannelBy2Rows, reference, scale_down_detail::twoChannelBy2RowReference)
+    ->Unit(benchmark::kMillisecond);
 #if defined(ZAZA_SCALE_DOWN_AVX2)
-BENCHMARK_CAPTURE(BM_TwoChannelBy2Rows, avx2, twoChannelAvx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TwoChannelBy2Rows, avx2, scale_down_detail::twoChannelBy2RowAvx2)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK_CAPTURE(BM_By2Rows, reference, by2Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_By4Rows, reference, by4Reference)->Unit(benchmark::kMillisecond);
 #if defined(ZAZA_SCALE_DOWN_AVX2)
-BENCHMARK_CAPTURE(BM_By2Rows, avx2, by2Avx2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_By4Rows, avx2, by4Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_By2Rows, avx2, scale_down_detail::by2RowAvx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_By4Rows, avx2, scale_down_detail::by4RowAvx2)->Unit(benchmark::kMillisecond);
 #endif
 
 using WarpRow = unsigned (*)(const unsigned char*, unsigned, unsigned, unsigned, const float*, unsigned, unsigned,

@@ -42,10 +42,10 @@ void lynResize(const cv::Mat& src, cv::Mat& dst, cv::Size dsize, double, double,
   if (static_cast<int64_t>(dsize.width) * dsize.height == 0) {
     dsize = cv::Size(truncToInt32(std::ceil(source.cols * 0.25)), truncToInt32(std::ceil(source.rows * 0.25)));
   }
-  dst.create(dsize, source.type());
+  const int type = source.type();
+  dst.create(dsize, type);
 
   const bool shrinks = dsize.width < source.cols && dsize.height < source.rows;
-  const int type = source.type();
   if (shrinks && (type == CV_8UC1 || type == CV_8UC2)) {
     const cv::Mat reduced =
         type == CV_8UC1 ? reduce<RowOpScaleDownBy4u8, RowOpScaleDownBy2u8>(source, dst, dsize, false)
@@ -62,7 +62,7 @@ void lynResize(const cv::Mat& src, cv::Mat& dst, cv::Size dsize, double, double,
   // side is 0): dst is already that empty image, and there is nothing to interpolate.
   if (source.empty() && dst.empty()) return;
   if (dsize == source.size()) {
-    if (dst.data != source.data || dst.type() != source.type()) source.copyTo(dst);
+    if (dst.data != source.data) source.copyTo(dst);
   } else {
     cv::resize(source, dst, dsize, 0, 0, cv::INTER_AREA);
   }

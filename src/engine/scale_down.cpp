@@ -1,7 +1,6 @@
 // The reduction row operations.
 #include "engine/scale_down.h"
 
-#include <cstddef>
 #include <cstdint>
 
 #include "engine/scale_down_rows.h"
@@ -41,15 +40,15 @@ unsigned int outputCount(int size, int factor) {
   return size > 0 ? (static_cast<unsigned int>(size) + factor - 1) / factor : 0;
 }
 
-// Sum of the factor x factor block at output column x of one sample per pixel, the
-// columns of the last block mirrored.
-template <int kFactor>
-unsigned int blockSum(const unsigned char* const rows[kFactor], unsigned int x, bool last, int srcWidth) {
+// Sum of channel c of the factor x factor block at output column x, kChannels samples
+// per pixel, the pixels of the last block mirrored.
+template <int kFactor, int kChannels = 1>
+unsigned int blockSum(const unsigned char* const rows[kFactor], unsigned int x, int c, bool last, int srcPixels) {
   unsigned int sum = 0;
   for (int k = 0; k < kFactor; ++k) {
-    int c = static_cast<int>(kFactor * x) + k;
-    if (last) c = reflect101(c, srcWidth);
-    for (int r = 0; r < kFactor; ++r) sum += rows[r][c];
+    int p = static_cast<int>(kFactor * x) + k;
+    if (last) p = reflect101(p, srcPixels);
+    for (int r = 0; r < kFactor; ++r) sum += rows[r][kChannels * p + c];
   }
   return sum;
 }
@@ -57,7 +56,7 @@ unsigned int blockSum(const unsigned char* const rows[kFactor], unsigned int x, 
 template <int kFactor>
 void floatRow(const unsigned char* const rows[kFactor], int srcWidth, float* dst, unsigned int n, float scale) {
   for (unsigned int x = 0; x < n; ++x) {
-    dst[x] = static_cast<float>(blockSum<kFactor>(rows, x, x + 1 == n, srcWidth)) * scale;
+    dst[x] = static_cast<float>(blockSum<kFactor>(rows, x, 0, x + 1 == n, srcWidth)) * scale;
   }
 }
 
@@ -65,7 +64,7 @@ void floatRow(const unsigned char* const rows[kFactor], int srcWidth, float* dst
 
 ScaleDownRowOperation::ScaleDownRowOperation(const cv::Mat& src, cv::Mat& dst, int factor, int dstType)
     : RowOperationBase(outputCount(src.rows, factor), 8, 1), _src(src) {
-  const int rows = static_cast<int>(outputCount(src.rows, factor));
+  const int rows = static_cast<int>(_numRows);
   const int cols = static_cast<int>(outputCount(src.cols, factor));
   if (scale_down_detail::pixelsOverlap(src, dst)) {
     dst = cv::Mat(rows, cols, dstType);
@@ -113,15 +112,9 @@ void RowOp2ChannelScaleDownBy4u8::perform(unsigned int row) {
   const int srcPixels = _src.cols;
   unsigned char* out = _dst.ptr(row);
   for (unsigned int x = 0; x < n; ++x) {
-    const bool last = x + 1 == n;
     for (int c = 0; c < 2; ++c) {
-      unsigned int sum = 0;
-      for (int k = 0; k < 4; ++k) {
-        int p = static_cast<int>(4 * x) + k;
-        if (last) p = reflect101(p, srcPixels);
-        for (const unsigned char* r : rows) sum += r[2 * p + c];
-      }
-      out[2 * x + static_cast<unsigned int>(c)] = static_cast<unsigned char>(sum >> 4);
+      out[2 * x + static_cast<unsigned int>(c)] =
+          static_cast<unsigned char>(blockSum<4, 2>(rows, x, c, x + 1 == n, srcPixels) >> 4);
     }
   }
 }

@@ -1,7 +1,5 @@
 #include "engine/segment_lut.h"
 
-#include <cstdint>
-
 #if defined(__aarch64__)
 #include <arm_neon.h>
 #elif defined(__AVX2__)

@@ -55,9 +55,8 @@ class _ThreadPool {
     std::unique_lock<std::mutex> lock(_mutex);
     if (_fullMask == 0) {
       // No worker could be started: the caller does the work itself.
-      _task = std::move(task);
       lock.unlock();
-      _task();
+      task();
       return;
     }
     _task = std::move(task);

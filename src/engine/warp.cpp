@@ -47,7 +47,7 @@ void RowOpWarp::perform(unsigned int row) {
                                                static_cast<unsigned int>(_srcY.step), h, width, y, _dstY.ptr(y));
   }
   // With an odd luma height the last task has no chroma row.
-  if (_srcVU.data == nullptr || _srcVU.empty() || row >= static_cast<unsigned int>(_dstVU.rows) || _dstVU.cols == 0) {
+  if (_srcVU.empty() || row >= static_cast<unsigned int>(_dstVU.rows) || _dstVU.cols == 0) {
     return;
   }
   lyn2ChannelWarpPerspectiveNNu8PerRow(_srcVU.data, static_cast<unsigned int>(_srcVU.cols),

@@ -8,7 +8,6 @@
 
 #include <arm_neon.h>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

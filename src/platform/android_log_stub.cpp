@@ -1,10 +1,10 @@
 // Stand-in for Android's liblog on other systems: one line per message on stderr,
 // "P/tag: message" with P the priority's letter.
-#include "android_log.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+
+#include "android_log.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ char priorityLetter(int prio) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int __android_log_print(int prio, const char* tag,
-                                                                          const char* fmt, ...) {
+extern "C" __attribute__((visibility("default"))) int __android_log_print(int prio, const char* tag, const char* fmt,
+                                                                          ...) {
   va_list ap;
   va_start(ap, fmt);
   va_list copy;

@@ -17,10 +17,7 @@ TEST(SegmentLutAarch64, NeonWorksInPlace) {
   std::mt19937 rng(7);
   unsigned char base[32];
   signed char slope[32];
-  for (int k = 0; k < 32; ++k) {
-    base[k] = static_cast<unsigned char>(rng());
-    slope[k] = static_cast<signed char>(rng());
-  }
+  zaza_test::randomSegmentTable(rng, base, slope);
   for (uint32_t width : {15u, 16u, 24u, 37u, 600u}) {
     std::vector<unsigned char> row(width), want(width);
     for (unsigned char& s : row) s = static_cast<unsigned char>(rng());

@@ -8,7 +8,6 @@
 
 #if defined(ZAZA_WARP_NEON)
 
-#include <cstdint>
 #include <vector>
 
 #include "engine/warp_rows_vector_check.h"
@@ -27,7 +26,7 @@ TEST(WarpRowsNeon, GroupsUseTheRefinedEstimateAndTheRestDivides) {
   const zaza_test::ReciprocalStraddle c = zaza_test::findReciprocalStraddle();
   ASSERT_TRUE(c.found);
   std::vector<unsigned char> out(16 + 4);
-  unsigned char* row = out.data() + (4 - reinterpret_cast<uintptr_t>(out.data()) % 4) % 4 + 1;
+  unsigned char* row = zaza_test::pastBoundary(out, 1);
   warp_detail::lumaRowNeon(c.plane.data(), 64, 2, 64, c.h, 9, 0, row);
   for (unsigned x = 0; x < 9; ++x) EXPECT_EQ(row[x], x >= 3 && x < 7 ? c.grouped : c.divided) << "column " << x;
 }

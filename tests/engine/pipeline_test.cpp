@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 #include <algorithm>
@@ -17,9 +16,8 @@
 namespace zaza {
 namespace {
 
-// Records, for every row it performs, what its producer had finished at that moment
-// and what its own consumer had claimed, so the scheduling rules can be checked after
-// the run.
+// Records, for every row it performs, what its producer and the operation itself had
+// finished at that moment, so the scheduling rules can be checked after the run.
 class RecordingOp : public RowOperationBase {
  public:
   RecordingOp(unsigned rows, unsigned window, int lag) : RowOperationBase(rows, window, lag), _hits(rows) {}
@@ -27,11 +25,10 @@ class RecordingOp : public RowOperationBase {
   void perform(unsigned row) override {
     _hits[row].fetch_add(1);
     const uint32_t pDone = _producer ? _producer->_rowsDone.load(std::memory_order_acquire) : 0;
-    const uint32_t cNext = _consumer ? _consumer->_nextRow.load(std::memory_order_acquire) : 0;
     const uint32_t mine = _rowsDone.load(std::memory_order_acquire);
     {
       std::lock_guard<std::mutex> lock(_logMutex);
-      _log.push_back({row, pDone, cNext, mine});
+      _log.push_back({row, pDone, mine});
     }
     if (_delayRow >= 0 && static_cast<int>(row) == _delayRow) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -43,7 +40,7 @@ class RecordingOp : public RowOperationBase {
   }
 
   struct Entry {
-    uint32_t row, producerDone, consumerNext, ownDone;
+    uint32_t row, producerDone, ownDone;
   };
   std::vector<std::atomic<int>> _hits;
   std::mutex _logMutex;

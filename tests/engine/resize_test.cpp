@@ -7,7 +7,6 @@
 #include "engine/operation_pipeline.h"
 #include "engine/random_image.h"
 #include "engine/scale_down.h"
-#include "engine/scale_down_rows.h"
 #include "support/serial_opencv.h"
 
 namespace zaza {

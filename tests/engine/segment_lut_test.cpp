@@ -26,13 +26,9 @@ Table build(const unsigned char* curve) {
   return t;
 }
 
-// Raw random start values and slopes, so that rows reach both clamps.
 Table randomTable(std::mt19937& rng) {
   Table t;
-  for (int k = 0; k < 32; ++k) {
-    t.base[k] = static_cast<unsigned char>(rng());
-    t.slope[k] = static_cast<signed char>(rng());
-  }
+  zaza_test::randomSegmentTable(rng, t.base, t.slope);
   return t;
 }
 

@@ -16,6 +16,14 @@
 
 namespace zaza_test {
 
+// Raw random start values and slopes, so that rows reach both clamps.
+inline void randomSegmentTable(std::mt19937& rng, unsigned char* base, signed char* slope) {
+  for (int k = 0; k < zaza::kSegmentCount; ++k) {
+    base[k] = static_cast<unsigned char>(rng());
+    slope[k] = static_cast<signed char>(rng());
+  }
+}
+
 inline void expectSegmentLutVectorPathEqualsScalarPath() {
   std::mt19937 rng(104);
   unsigned char base[32];
@@ -26,10 +34,7 @@ inline void expectSegmentLutVectorPathEqualsScalarPath() {
       for (unsigned char& c : curve) c = static_cast<unsigned char>(rng());
       zaza::buildSegmentLUT(curve, base, slope);
     } else {
-      for (int k = 0; k < 32; ++k) {
-        base[k] = static_cast<unsigned char>(rng());
-        slope[k] = static_cast<signed char>(rng());
-      }
+      randomSegmentTable(rng, base, slope);
     }
     for (std::size_t offset = 0; offset < 16; ++offset) {
       std::vector<unsigned char> src(offset + width);

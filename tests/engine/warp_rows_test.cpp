@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <vector>
 
 #include "engine/reciprocal_straddle.h"
@@ -31,7 +30,7 @@ TEST(WarpRows, GroupsUseTheRefinedEstimateAndTheRestDivides) {
   // A row starting 1 byte after a 4-byte boundary: columns 0..2 are the prefix, 3..6 the
   // first group, 7 and 8 the tail.
   std::vector<unsigned char> out(16 + 4);
-  unsigned char* row = out.data() + (4 - reinterpret_cast<uintptr_t>(out.data()) % 4) % 4 + 1;
+  unsigned char* row = zaza_test::pastBoundary(out, 1);
   for (auto kernel : {&warp_detail::lumaRowReference, &lyn1ChannelWarpPerspectiveBLu8LimYawPerRow}) {
     kernel(c.plane.data(), 64, 2, 64, c.h, 9, 0, row);
     for (unsigned x = 0; x < 9; ++x) EXPECT_EQ(row[x], x >= 3 && x < 7 ? c.grouped : c.divided) << "column " << x;
@@ -46,7 +45,7 @@ TEST(WarpRows, NarrowRowsStayInsideTheRow) {
   for (unsigned width = 0; width <= 8; ++width) {
     for (unsigned offset = 0; offset < 4; ++offset) {
       std::vector<unsigned char> luma(width + 12, 0x5A), chroma(2 * width + 12, 0x5A);
-      unsigned char* row = luma.data() + (4 - reinterpret_cast<uintptr_t>(luma.data()) % 4) % 4 + offset;
+      unsigned char* row = zaza_test::pastBoundary(luma, offset);
       lyn1ChannelWarpPerspectiveBLu8LimYawPerRow(src.bytes.data(), 16, 4, 16, identity, width, 1, row);
       for (unsigned x = 0; x < width; ++x) EXPECT_EQ(row[x], (254 * src.bytes[16 + x]) >> 8) << width << " " << x;
       for (unsigned char* p = row + width; p < luma.data() + luma.size(); ++p) EXPECT_EQ(*p, 0x5A) << width;

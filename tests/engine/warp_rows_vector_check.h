@@ -24,6 +24,12 @@ struct WarpPlane {
       : width(w), height(h), stride(w + pad), bytes(randomBytes(h ? std::size_t{w + pad} * (h - 1) + w : 0, seed)) {}
 };
 
+// The byte `offset` bytes past the first 4-byte boundary in buf: a row starting there
+// has a luma prefix of (4 - offset) % 4 columns.
+inline unsigned char* pastBoundary(std::vector<unsigned char>& buf, unsigned offset) {
+  return buf.data() + (4 - reinterpret_cast<uintptr_t>(buf.data()) % 4) % 4 + offset;
+}
+
 // Homographies of every kind the warp meets: identity, shifts, zooms, mild and strong
 // perspective, and maps whose denominator crosses zero inside the row.
 inline std::vector<std::vector<float>> warpHomographies(uint32_t seed, int count) {
@@ -58,8 +64,8 @@ inline void expectLumaRowsEqualTheReference(WarpRowKernel vec) {
           const unsigned y = (width * 7 + offset) % (size[1] + 4);
           std::vector<unsigned char> want(width + 8, 0x5A), got(want);
           // The row starts `offset` bytes after a 4-byte boundary, which sets the prefix.
-          unsigned char* wrow = want.data() + (4 - reinterpret_cast<uintptr_t>(want.data()) % 4) % 4 + offset;
-          unsigned char* grow = got.data() + (4 - reinterpret_cast<uintptr_t>(got.data()) % 4) % 4 + offset;
+          unsigned char* wrow = pastBoundary(want, offset);
+          unsigned char* grow = pastBoundary(got, offset);
           zaza::warp_detail::lumaRowReference(src.bytes.data(), src.width, src.height, src.stride, h.data(), width, y,
                                               wrow);
           vec(src.bytes.data(), src.width, src.height, src.stride, h.data(), width, y, grow);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <vector>
 
 #include "engine/operation_pipeline.h"
 #include "engine/random_image.h"
@@ -12,9 +11,8 @@
 namespace zaza {
 namespace {
 
-using zaza_test::translation;
-
 using zaza_test::randomImage;
+using zaza_test::translation;
 
 struct Frame {
   cv::Mat y, vu;
