@@ -3,36 +3,10 @@
 
 #include <cstdint>
 
+#include "engine/pixel_overlap.h"
 #include "engine/scale_down_rows.h"
 
 namespace zaza {
-namespace scale_down_detail {
-namespace {
-
-// The bytes from the first pixel to one past the last, counted in 64 bits.
-void pixelSpan(const cv::Mat& m, uintptr_t& begin, uintptr_t& end) {
-  begin = reinterpret_cast<uintptr_t>(m.data);
-  if (m.dims <= 2) {
-    end = begin + static_cast<uint64_t>(m.rows - 1) * m.step[0] + static_cast<uint64_t>(m.cols) * m.elemSize();
-  } else {
-    begin = reinterpret_cast<uintptr_t>(m.datastart);
-    end = reinterpret_cast<uintptr_t>(m.dataend);
-  }
-}
-
-}  // namespace
-
-bool pixelsOverlap(const cv::Mat& a, const cv::Mat& b) {
-  if (a.data == nullptr || b.data == nullptr) return false;
-  if (a.data == b.data) return true;
-  if (a.empty() || b.empty()) return false;
-  uintptr_t a0, a1, b0, b1;
-  pixelSpan(a, a0, a1);
-  pixelSpan(b, b0, b1);
-  return a0 < b1 && b0 < a1;
-}
-
-}  // namespace scale_down_detail
 
 namespace {
 
@@ -66,7 +40,7 @@ ScaleDownRowOperation::ScaleDownRowOperation(const cv::Mat& src, cv::Mat& dst, i
     : RowOperationBase(outputCount(src.rows, factor), 8, 1), _src(src) {
   const int rows = static_cast<int>(_numRows);
   const int cols = static_cast<int>(outputCount(src.cols, factor));
-  if (scale_down_detail::pixelsOverlap(src, dst)) {
+  if (pixelsOverlap(src, dst)) {
     dst = cv::Mat(rows, cols, dstType);
   } else {
     dst.create(rows, cols, dstType);

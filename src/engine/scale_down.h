@@ -75,10 +75,4 @@ class RowOpScaleDownBy4u8f32 : public ScaleDownRowOperation {
   void perform(unsigned int row) override;
 };
 
-namespace scale_down_detail {
-
-// Whether the pixels of b (its rows' bytes) may share memory with those of a.
-bool pixelsOverlap(const cv::Mat& a, const cv::Mat& b);
-
-}  // namespace scale_down_detail
 }  // namespace zaza

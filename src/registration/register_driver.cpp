@@ -1,8 +1,8 @@
 #include "registration/register_driver.h"
 
-#include <cstdint>
 #include <opencv2/core.hpp>
 
+#include "engine/pixel_overlap.h"
 #include "platform/android_log.h"
 #include "registration/elapsed_ms.h"
 #include "registration/homography_checks.h"
@@ -22,28 +22,13 @@ bool abortSeen(const RegisterInstance& instance, const RegisterStages& stages, i
   return true;
 }
 
-// Byte range [first, last) of a matrix's pixels.
-void byteRange(const cv::Mat& m, uintptr_t& first, uintptr_t& last) {
-  first = reinterpret_cast<uintptr_t>(m.data);
-  last = first;
-  if (m.data == nullptr || m.rows <= 0 || m.cols <= 0) return;
-  last = first + static_cast<uintptr_t>(m.rows - 1) * m.step[0] + static_cast<uintptr_t>(m.cols) * m.elemSize();
-}
-
 // The source itself, or a copy of it when `out1` or `out2` writes into its bytes.
 cv::Mat unlessOverwritten(const cv::Mat& src, const cv::Mat& out1, const cv::Mat& out2) {
-  if (planesOverlap(src, out1) || planesOverlap(src, out2)) return src.clone();
+  if (pixelsOverlap(src, out1) || pixelsOverlap(src, out2)) return src.clone();
   return src;
 }
 
 }  // namespace
-
-bool planesOverlap(const cv::Mat& a, const cv::Mat& b) {
-  uintptr_t a0, a1, b0, b1;
-  byteRange(a, a0, a1);
-  byteRange(b, b0, b1);
-  return a0 < a1 && b0 < b1 && a0 < b1 && b0 < a1;
-}
 
 void lowerTransformConfidence(const RegisterInstance& instance, float k) {
   std::lock_guard<std::mutex> lock(*instance.confidenceMutex);

@@ -55,7 +55,4 @@ void lowerTransformConfidence(const RegisterInstance& instance, float k);
 void registerFrame(const RegisterInstance& instance, const RegisterStages& stages, const cv::Mat& anchorY,
                    const cv::Mat& frameY, const cv::Mat& frameVU, cv::Mat& outY, cv::Mat& outVU, cv::Rect& roi);
 
-// True when the bytes of the two matrices' pixel areas intersect.
-bool planesOverlap(const cv::Mat& a, const cv::Mat& b);
-
 }  // namespace zaza

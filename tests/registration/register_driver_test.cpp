@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/pixel_overlap.h"
 #include "support/homographies.h"
 #include "support/log_capture.h"
 
@@ -56,7 +57,7 @@ struct Fixture {
       ++warpCalls;
       warpedWith = h.clone();
       EXPECT_EQ(h.type(), CV_32F);
-      EXPECT_FALSE(planesOverlap(srcY, dstY));
+      EXPECT_FALSE(pixelsOverlap(srcY, dstY));
       dstY.setTo(77);
       dstVU.setTo(cv::Scalar(88, 99));
     };
@@ -213,10 +214,10 @@ TEST(RegisterDriver, DestinationOverlappingTheSource) {
       EXPECT_EQ(f.warpCalls, 1);  // the fake warp checks that its source is apart
     }
   }
-  EXPECT_TRUE(planesOverlap(cv::Mat(4, 4, CV_8UC1), cv::Mat()) == false);
+  EXPECT_TRUE(pixelsOverlap(cv::Mat(4, 4, CV_8UC1), cv::Mat()) == false);
   cv::Mat m(8, 8, CV_8UC1);
-  EXPECT_TRUE(planesOverlap(m, m(cv::Rect(7, 7, 1, 1))));
-  EXPECT_FALSE(planesOverlap(m.rowRange(0, 4), m.rowRange(4, 8)));
+  EXPECT_TRUE(pixelsOverlap(m, m(cv::Rect(7, 7, 1, 1))));
+  EXPECT_FALSE(pixelsOverlap(m.rowRange(0, 4), m.rowRange(4, 8)));
 }
 
 }  // namespace
