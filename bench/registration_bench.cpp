@@ -73,7 +73,7 @@ void BM_ZazaRegister4000x3000(benchmark::State& state) {
     float confidence = 1.0f;
     uint32_t divisor = 7;
     std::mutex mutex;
-    const zaza::RegisterInstance instance{&abort, &confidence, &divisor, &mutex};
+    const zaza::InstanceView instance{&abort, &confidence, &divisor, &mutex};
     zaza::RegisterScratch scratch;
     zaza::RegisterStages stages = zaza::libraryStages(states, scratch);
     cv::Mat applied;

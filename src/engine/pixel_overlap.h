@@ -10,4 +10,16 @@ namespace zaza {
 // a's, or when both start at the same address.
 bool pixelsOverlap(const cv::Mat& a, const cv::Mat& b);
 
+// Gives dst rows x cols of `type` for an operation that reads src while it writes dst:
+// a fresh image when dst's pixels overlap src's (so output never overwrites input),
+// else dst.create, which keeps dst (a view into a larger image included) when it
+// already has that size and type.
+inline void createApartFrom(const cv::Mat& src, cv::Mat& dst, int rows, int cols, int type) {
+  if (pixelsOverlap(src, dst)) {
+    dst = cv::Mat(rows, cols, type);
+  } else {
+    dst.create(rows, cols, type);
+  }
+}
+
 }  // namespace zaza

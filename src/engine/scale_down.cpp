@@ -39,11 +39,7 @@ ScaleDownRowOperation::ScaleDownRowOperation(const cv::Mat& src, cv::Mat& dst, i
     : RowOperationBase(outputCount(src.rows, factor), 8, 1), _src(src) {
   const int rows = static_cast<int>(_numRows);
   const int cols = static_cast<int>(outputCount(src.cols, factor));
-  if (pixelsOverlap(src, dst)) {
-    dst = cv::Mat(rows, cols, dstType);
-  } else {
-    dst.create(rows, cols, dstType);
-  }
+  createApartFrom(src, dst, rows, cols, dstType);
   _dst = dst;
 }
 

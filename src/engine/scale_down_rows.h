@@ -9,15 +9,9 @@
 // 4 * dstWidth) on are never read. A srcWidth of 0 writes nothing.
 #pragma once
 
-namespace zaza {
+#include "engine/border.h"
 
-// The mirror rule for an index i of a row or column range of n >= 1 entries: i < 0 reads
-// -i, i >= n reads 2n - 2 - i, repeated until inside; n == 1 always reads 0.
-inline int reflect101(int i, int n) {
-  if (n <= 1) return 0;
-  while (i < 0 || i >= n) i = i < 0 ? -i : 2 * n - 2 - i;
-  return i;
-}
+namespace zaza {
 
 // dst[x] = (((row0[2x] + row0[2x+1]) >> 1) + ((row1[2x] + row1[2x+1]) >> 1) + 1) >> 1:
 // each row's pair halved with the remainder dropped, the two halves averaged with a

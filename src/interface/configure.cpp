@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "interface/context.h"
-#include "interface/log_tag.h"
+#include "engine/log_tags.h"
 #include "interface/status_guard.h"
 #include "orvix_zaza_t4.h"
 

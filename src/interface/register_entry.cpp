@@ -4,7 +4,7 @@
 
 #include "interface/context.h"
 #include "interface/host_data.h"
-#include "interface/log_tag.h"
+#include "engine/log_tags.h"
 #include "interface/status_guard.h"
 #include "orvix_zaza_t4.h"
 #include "registration/zaza_register.h"

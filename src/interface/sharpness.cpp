@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "interface/host_data.h"
-#include "interface/log_tag.h"
+#include "engine/log_tags.h"
 #include "orvix_zaza_t4.h"
 
 namespace zaza {

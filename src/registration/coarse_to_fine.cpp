@@ -6,7 +6,7 @@
 #include "engine/operation_pipeline.h"
 #include "platform/android_log.h"
 #include "registration/coarse_to_fine_models.h"
-#include "registration/elapsed_ms.h"
+#include "engine/elapsed_ms.h"
 #include "registration/eq_hist.h"
 #include "registration/grid_keypoints.h"
 #include "registration/homography_checks.h"

@@ -7,7 +7,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-#include "interface/context.h"
+#include "engine/settings_records.h"
 #include "registration/orb_align.h"
 
 namespace zaza {

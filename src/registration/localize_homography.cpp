@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "platform/android_log.h"
-#include "registration/elapsed_ms.h"
+#include "engine/elapsed_ms.h"
 #include "registration/homography_fit.h"
 #include "registration/local_harris.h"
 #include "registration/ncc_trackers.h"

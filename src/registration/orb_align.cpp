@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/android_log.h"
-#include "registration/elapsed_ms.h"
+#include "engine/elapsed_ms.h"
 #include "registration/robust_homography.h"
 
 namespace zaza {

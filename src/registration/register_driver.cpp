@@ -2,9 +2,9 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/elapsed_ms.h"
 #include "engine/pixel_overlap.h"
 #include "platform/android_log.h"
-#include "registration/elapsed_ms.h"
 #include "registration/homography_checks.h"
 #include "registration/register_decision.h"
 #include "registration/valid_rect.h"
@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kTag = "tolumfnr";
 constexpr const char* kName = "ZazaRegister";
 
-bool abortSeen(const RegisterInstance& instance, const RegisterStages& stages, int checkPoint) {
+bool abortSeen(const InstanceView& instance, const RegisterStages& stages, int checkPoint) {
   if (stages.beforeAbortCheck) stages.beforeAbortCheck(checkPoint);
   if (instance.abortRequested->load() == 0) return false;
   __android_log_print(ZAZA_LOG_ERROR, kTag, "\n Aborting: ZAZA %s", kName);
@@ -30,12 +30,11 @@ cv::Mat unlessOverwritten(const cv::Mat& src, const cv::Mat& out1, const cv::Mat
 
 }  // namespace
 
-void lowerTransformConfidence(const RegisterInstance& instance, float k) {
-  std::lock_guard<std::mutex> lock(*instance.confidenceMutex);
-  *instance.transformConfidence = lowerConfidence(*instance.transformConfidence, k, *instance.confidenceDivisor);
+void lowerTransformConfidence(const InstanceView& instance, float k) {
+  instance.updateConfidence([&instance, k](float c) { return lowerConfidence(c, k, instance.divisor()); });
 }
 
-void registerFrame(const RegisterInstance& instance, const RegisterStages& stages, const cv::Mat& anchorY,
+void registerFrame(const InstanceView& instance, const RegisterStages& stages, const cv::Mat& anchorY,
                    const cv::Mat& frameY, const cv::Mat& frameVU, cv::Mat& outY, cv::Mat& outVU, cv::Rect& roi) {
   if (abortSeen(instance, stages, 1)) return;
 

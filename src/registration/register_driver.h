@@ -13,15 +13,9 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-namespace zaza {
+#include "engine/instance_view.h"
 
-// What a registration reads and writes of its instance.
-struct RegisterInstance {
-  const std::atomic<uint8_t>* abortRequested = nullptr;
-  float* transformConfidence = nullptr;
-  const uint32_t* confidenceDivisor = nullptr;  // frames of the burst; read at each step
-  std::mutex* confidenceMutex = nullptr;
-};
+namespace zaza {
 
 struct RegisterStages {
   // Coarse-to-fine estimate from full-size anchor to frame luma (3x3 CV_64F, the
@@ -46,13 +40,13 @@ struct RegisterStages {
 };
 
 // One confidence step with k under the instance's mutex.
-void lowerTransformConfidence(const RegisterInstance& instance, float k);
+void lowerTransformConfidence(const InstanceView& instance, float k);
 
 // Registers frameY/frameVU to anchorY into outY/outVU and writes roi, unless an abort
 // is seen at one of the five check points (then roi keeps its value). Frames smaller
 // than the minimum size (register_decision.h) are copied unwarped with the whole-frame
 // rectangle.
-void registerFrame(const RegisterInstance& instance, const RegisterStages& stages, const cv::Mat& anchorY,
+void registerFrame(const InstanceView& instance, const RegisterStages& stages, const cv::Mat& anchorY,
                    const cv::Mat& frameY, const cv::Mat& frameVU, cv::Mat& outY, cv::Mat& outVU, cv::Rect& roi);
 
 }  // namespace zaza

@@ -5,7 +5,7 @@
 #include "engine/operation_pipeline.h"
 #include "engine/warp.h"
 #include "platform/android_log.h"
-#include "registration/elapsed_ms.h"
+#include "engine/elapsed_ms.h"
 
 namespace zaza {
 

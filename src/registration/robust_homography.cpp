@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/android_log.h"
-#include "registration/elapsed_ms.h"
+#include "engine/elapsed_ms.h"
 #include "registration/homography_fit.h"
 #include "registration/random_sampler.h"
 

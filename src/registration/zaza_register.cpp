@@ -21,8 +21,8 @@ RegisterStages libraryStages(const ZazaRegisterStates& states, RegisterScratch& 
   return stages;
 }
 
-RegisterInstance registerInstanceOf(ZazaContext& ctx) {
-  return RegisterInstance{&ctx.abortRequested, &ctx.transform_confidence, &ctx.nSharpestFramesSelected,
+InstanceView registerInstanceOf(ZazaContext& ctx) {
+  return InstanceView{&ctx.abortRequested, &ctx.transform_confidence, &ctx.nSharpestFramesSelected,
                           ctx.confidenceMutex.get()};
 }
 

@@ -31,6 +31,6 @@ struct RegisterScratch {
 RegisterStages libraryStages(const ZazaRegisterStates& states, RegisterScratch& scratch);
 
 // The instance fields that registration uses.
-RegisterInstance registerInstanceOf(ZazaContext& ctx);
+InstanceView registerInstanceOf(ZazaContext& ctx);
 
 }  // namespace zaza

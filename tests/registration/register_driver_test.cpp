@@ -21,7 +21,7 @@ struct Fixture {
   float confidence = 1.0f;
   uint32_t divisor = 7;
   std::mutex mutex;
-  RegisterInstance instance{&abort, &confidence, &divisor, &mutex};
+  InstanceView instance{&abort, &confidence, &divisor, &mutex};
 
   cv::Mat coarse = translation(3, -2);
   int inlierCount = 50;

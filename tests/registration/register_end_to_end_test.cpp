@@ -29,7 +29,7 @@ Outcome registerWithLibrary(const ZazaRegisterStates& states, const zaza_test::N
   Outcome o;
   uint32_t divisor = 7;
   std::mutex mutex;
-  const RegisterInstance instance{&abort, &o.confidence, &divisor, &mutex};
+  const InstanceView instance{&abort, &o.confidence, &divisor, &mutex};
   RegisterScratch scratch;
   RegisterStages stages = libraryStages(states, scratch);
   auto warp = stages.warp;

@@ -44,7 +44,7 @@ TEST(RegisterWarp, DestinationOverlappingTheSourceGivesTheSameFrame) {
   float confidence = 1.0f;
   uint32_t divisor = 7;
   std::mutex mutex;
-  const RegisterInstance instance{&abort, &confidence, &divisor, &mutex};
+  const InstanceView instance{&abort, &confidence, &divisor, &mutex};
   RegisterStages stages;
   stages.estimate = [](const cv::Mat&, const cv::Mat&, std::vector<cv::Point2f>&, bool&) {
     return cv::Mat((cv::Mat_<double>(3, 3) << 1.01, 0.01, 3.6, -0.01, 0.99, -2.2, 0, 0, 1));

@@ -1,5 +1,4 @@
-// Milliseconds between two readings of cv::getTickCount, for the timing lines of the
-// registration stages.
+// Milliseconds between two readings of cv::getTickCount, for the stages' timing lines.
 #pragma once
 
 #include <cstdint>
