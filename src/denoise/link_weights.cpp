@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "denoise/filter_chain.h"
 #include "denoise/link_weight_rows.h"
 
 namespace zaza {
 
 namespace {
-
-constexpr int kMaxWeightIterations = 12;
-
-// A matrix that holds pixels: data, at least one dimension and a non-zero element count.
-bool holdsPixels(const cv::Mat& m) { return m.data != nullptr && m.dims > 0 && m.total() > 0; }
 
 // rint(value / sigma * 256), clamped in double precision to [0, hi] (NaN to 0).
 int roundedCoefficient(double v, double sigma, double hi) {
@@ -23,7 +19,7 @@ int roundedCoefficient(double v, double sigma, double hi) {
 }  // namespace
 
 LinkWeightCoefficients linkWeightCoefficients(int iterations, double sigmaSpatial, double sigmaRange) {
-  const int n = std::min(std::max(iterations, 1), kMaxWeightIterations);
+  const int n = std::min(std::max(iterations, 1), kMaxFilterIterations);
   // sqrt(3) and -sqrt(2) as single-precision constants; r and the quotient in single
   // precision, the rest in double.
   const double r = std::ldexp(1.0, n - 1) * static_cast<double>(1.7320508f) / std::sqrt(std::exp2(2.0 * n) - 1.0);

@@ -16,6 +16,10 @@
 
 namespace zaza {
 
+// Iterations of the filter are capped here: from 12 on the coefficients no longer
+// change, and a weight squared 11 times is 0 whatever it was.
+constexpr int kMaxFilterIterations = 12;
+
 struct LinkWeightCoefficients {
   uint16_t spatial;  // c0: the exponent of one pixel's distance
   uint8_t range;     // c1: the exponent per level of guide difference
