@@ -3,7 +3,7 @@
 # the library. Extra package names may be given as arguments.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libopencv-dev libgtest-dev libbenchmark-dev "$@")
+packages=(cmake ninja-build g++ pkg-config libopencv-dev libopencv-contrib-dev libgtest-dev libbenchmark-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -16,7 +16,9 @@ inline cv::Mat noisyPlane(int rows, int cols, uint64_t seed, int channels = 1) {
   cv::RNG rng(seed);
   std::vector<cv::Mat> planes;
   for (int c = 0; c < channels; ++c) {
-    cv::Mat field = blurredNoise(rows, cols, rng, std::max(2.0, std::min(rows, cols) / 12.0));
+    // Smoothed at an eighth of the size and scaled up: a wide blur without a wide kernel.
+    cv::Mat field;
+    cv::resize(blurredNoise(rows / 8 + 2, cols / 8 + 2, rng, 1.5), field, cv::Size(cols, rows), 0, 0, cv::INTER_CUBIC);
     cv::normalize(field, field, 40, 215, cv::NORM_MINMAX);
     cv::Mat f;
     field.convertTo(f, CV_32F);

@@ -23,8 +23,7 @@ using zaza_test::randomPlane;
 cv::Mat filterY(LynDTFilter& f, const cv::Mat& guide, const cv::Mat& src, const cv::Mat& mask, double sigmaSpatial,
                 double sigmaRange, int iterations) {
   cv::Mat dst;
-  f.filter(guide, src, cv::noArray(), dst, cv::noArray(), sigmaSpatial, sigmaRange, 1.0, 1.0, mask, iterations,
-           false);
+  f.filter(guide, src, cv::noArray(), dst, cv::noArray(), sigmaSpatial, sigmaRange, 1.0, 1.0, mask, iterations, false);
   return dst;
 }
 
@@ -61,9 +60,7 @@ TEST(LumaFilter, WorkImageSizes) {
 // and two iterations; the mask is one row short for a height that is not a multiple of
 // 4 (the quarter-size mask truncated), which repeats its last row.
 TEST(LumaFilter, EqualsThePerTileModel) {
-  const struct {
-    int w, h;
-  } sizes[] = {{96, 62}, {120, 96}, {1920, 1080}};
+  const struct { int w, h; } sizes[] = {{96, 62}, {120, 96}, {1920, 1080}};
   LogCapture log;
   for (const auto& s : sizes) {
     const cv::Mat src = noisyPlane(s.h, s.w, 10u + s.w);

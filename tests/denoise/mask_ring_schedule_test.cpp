@@ -42,9 +42,10 @@ class StandIn : public zaza::RowOperationBase {
   std::atomic<int> performed{0};
 };
 
-// Runs the chain head with one row of operation `heldOp` (1 .. 4) held until the
-// pipeline has stalled around it; returns the largest lead of the mask operation.
-int maxLeadWithHeldRow(int heldOp) {
+// Runs the chain head with row 100 of operation `heldOp` (1 .. 4) and row `secondRow` of
+// operation `secondOp` (none for 0) held until the pipeline has stalled around them;
+// returns the largest lead of the mask operation.
+int maxLeadWithHeldRows(int heldOp, int secondOp, int secondRow) {
   const unsigned t = 546;  // tile rows of a 1080-row plane
   zaza::OperationPipeline p;
   auto mask = p.addOperation<StandIn>(t, 8u, 0);
@@ -52,16 +53,18 @@ int maxLeadWithHeldRow(int heldOp) {
   auto weightV = p.addOperation<StandIn>(t - 1, 8u, 0);
   auto gradX = p.addOperation<StandIn>(t, 8u, 0);
   auto weightH = p.addOperation<StandIn>(t, 8u, 0);
-  p.addOperation<StandIn>(t, 8u, 0);       // the packing of the plane
+  p.addOperation<StandIn>(t, 8u, 0);      // the packing of the plane
   p.addOperation<StandIn>(t / 2, 8u, 1);  // the horizontal pass
   mask->readers[0] = weightV.get();
   mask->readers[1] = weightH.get();
   StandIn* ops[] = {mask.get(), gradY.get(), weightV.get(), gradX.get(), weightH.get()};
   StandIn* held = ops[heldOp];
   held->holdRow = 100;
+  if (secondOp > 0) ops[secondOp]->holdRow = secondRow;
 
   std::thread runner([&] { p.run(); });
-  while (!held->held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!held->held && (secondOp == 0 || !ops[secondOp]->held))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // Stalled: no operation has performed a row for a while.
   int last = -1;
   for (;;) {
@@ -71,19 +74,22 @@ int maxLeadWithHeldRow(int heldOp) {
     last = total;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  held->release = true;
+  for (StandIn* op : ops) op->release = true;
   runner.join();
   return mask->maxLead;
 }
 
+// The oldest unfinished horizontal-weight row held, and with it, in turn, a later row of
+// each operation between: two stalled workers. The lead never reaches the ring's depth;
+// a ring of 50 rows would have been lapped.
 TEST(MaskRingSchedule, MaskOperationStaysWithinTheRing) {
+  const struct { int op, row; } second[] = {{0, 0}, {1, 132}, {2, 124}, {3, 116}};
   int largest = 0;
-  for (int heldOp = 1; heldOp <= 4; ++heldOp) {
-    const int lead = maxLeadWithHeldRow(heldOp);
-    EXPECT_LT(lead, zaza::kMaskRingRows) << "held operation " << heldOp;
+  for (const auto& s : second) {
+    const int lead = maxLeadWithHeldRows(4, s.op, s.row);
+    EXPECT_LT(lead, zaza::kMaskRingRows) << "second held operation " << s.op;
     largest = std::max(largest, lead);
   }
-  // A ring of 50 rows would have been lapped.
   EXPECT_GE(largest, 50);
 }
 

@@ -35,7 +35,8 @@ inline int modelWeight(const zaza::LynDTFilter& table, const zaza::LinkWeightCoe
   } else {
     y = (maskByte * 128 * std::min(y, 32767) + 16384) >> 15;
   }
-  const int l = zaza::evalSegmentLUT(table._lutBase.data(), table._lutSlope.data(), static_cast<unsigned char>(y & 255));
+  const int l =
+      zaza::evalSegmentLUT(table._lutBase.data(), table._lutSlope.data(), static_cast<unsigned char>(y & 255));
   const int s = std::min(y >> 8, 10);
   return s == 0 ? l : (l + (1 << (s - 1))) >> s;
 }
@@ -58,14 +59,18 @@ inline void filterModelTile(ModelTile& t, const zaza::LynDTFilter& table, const 
       for (int& w : wv) w = (w * w + 128) >> 8;
     }
     for (int y = 0; y < t.rows; ++y) {
-      for (int x = 1; x < t.cols; ++x) t.at(t.j, y, x) = modelStep(t.at(t.j, y, x), t.at(t.j, y, x - 1), t.at(wh, y, x - 1));
-      for (int x = t.cols - 2; x >= 0; --x) t.at(t.j, y, x) = modelStep(t.at(t.j, y, x), t.at(t.j, y, x + 1), t.at(wh, y, x));
+      for (int x = 1; x < t.cols; ++x)
+        t.at(t.j, y, x) = modelStep(t.at(t.j, y, x), t.at(t.j, y, x - 1), t.at(wh, y, x - 1));
+      for (int x = t.cols - 2; x >= 0; --x)
+        t.at(t.j, y, x) = modelStep(t.at(t.j, y, x), t.at(t.j, y, x + 1), t.at(wh, y, x));
     }
     for (int y = 1; y < t.rows; ++y) {
-      for (int x = 0; x < t.cols; ++x) t.at(t.j, y, x) = modelStep(t.at(t.j, y, x), t.at(t.j, y - 1, x), t.at(wv, y - 1, x));
+      for (int x = 0; x < t.cols; ++x)
+        t.at(t.j, y, x) = modelStep(t.at(t.j, y, x), t.at(t.j, y - 1, x), t.at(wv, y - 1, x));
     }
     for (int y = t.rows - 2; y >= 0; --y) {
-      for (int x = 0; x < t.cols; ++x) t.at(t.j, y, x) = modelStep(t.at(t.j, y, x), t.at(t.j, y + 1, x), t.at(wv, y, x));
+      for (int x = 0; x < t.cols; ++x)
+        t.at(t.j, y, x) = modelStep(t.at(t.j, y, x), t.at(t.j, y + 1, x), t.at(wv, y, x));
     }
   }
 }
