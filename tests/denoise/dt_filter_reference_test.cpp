@@ -7,8 +7,12 @@
 #include "denoise/dt_filter.h"
 #include "denoise/filter_planes.h"
 #include "support/log_capture.h"
+#include "support/serial_opencv.h"
 
 namespace {
+
+// OpenCV's own threads stay out of the thread sanitizer's way.
+class DTFilterReference : public zaza_test::SerialOpenCV {};
 
 struct Difference {
   double mean, max;
@@ -22,7 +26,7 @@ Difference compare(const cv::Mat& a, const cv::Mat& b) {
   return {cv::mean(d.reshape(1))[0], mx};
 }
 
-TEST(DTFilterReference, LumaAgreesWithOpenCV) {
+TEST_F(DTFilterReference, LumaAgreesWithOpenCV) {
   zaza_test::LogCapture log;
   const cv::Mat plane = zaza_test::noisyPlane(1080, 1920, 123);
   const struct {

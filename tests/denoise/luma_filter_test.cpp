@@ -12,8 +12,12 @@
 #include "denoise/mask_ring.h"
 #include "denoise/tile_filter_model.h"
 #include "support/log_capture.h"
+#include "support/serial_opencv.h"
 
 namespace {
+
+// OpenCV's own threads stay out of the thread sanitizer's way.
+class LumaFilter : public zaza_test::SerialOpenCV {};
 
 using zaza::LynDTFilter;
 using zaza_test::LogCapture;
@@ -35,7 +39,7 @@ bool same(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
 }
 
-TEST(LumaFilter, WorkImageSizes) {
+TEST_F(LumaFilter, WorkImageSizes) {
   const struct {
     int w, h;
     cv::Size tile;
@@ -59,7 +63,7 @@ TEST(LumaFilter, WorkImageSizes) {
 // Byte for byte what every tile filtered alone gives, with and without a mask, for one
 // and two iterations; the mask is one row short for a height that is not a multiple of
 // 4 (the quarter-size mask truncated), which repeats its last row.
-TEST(LumaFilter, EqualsThePerTileModel) {
+TEST_F(LumaFilter, EqualsThePerTileModel) {
   const struct { int w, h; } sizes[] = {{96, 62}, {120, 96}, {1920, 1080}};
   LogCapture log;
   for (const auto& s : sizes) {
@@ -79,7 +83,7 @@ TEST(LumaFilter, EqualsThePerTileModel) {
   }
 }
 
-TEST(LumaFilter, ConstantPlaneIsUnchanged) {
+TEST_F(LumaFilter, ConstantPlaneIsUnchanged) {
   LogCapture log;
   LynDTFilter f;
   for (int value : {0, 77, 255}) {
@@ -95,7 +99,7 @@ TEST(LumaFilter, ConstantPlaneIsUnchanged) {
 // A guide whose every link differs by 255 cuts every link for a range sigma of 2 or
 // less: the output is the input. A mask scales the exponent down; bytes of 18 and more
 // still cut, 17 lets a link through.
-TEST(LumaFilter, CheckerboardGuideCutsEveryLink) {
+TEST_F(LumaFilter, CheckerboardGuideCutsEveryLink) {
   LogCapture log;
   LynDTFilter f;
   const cv::Mat src = randomPlane(60, 88, CV_8UC1, 5);
@@ -113,7 +117,7 @@ TEST(LumaFilter, CheckerboardGuideCutsEveryLink) {
   EXPECT_FALSE(same(src, filterY(f, guide, src, weak, 10.0, 2.0, 1)));
 }
 
-TEST(LumaFilter, IterationsAndSigmasAreClamped) {
+TEST_F(LumaFilter, IterationsAndSigmasAreClamped) {
   LogCapture log;
   LynDTFilter f;
   const cv::Mat src = noisyPlane(48, 64, 7), guide = noisyPlane(48, 64, 8), mask = quarterMask(src, 9);
@@ -134,7 +138,7 @@ TEST(LumaFilter, IterationsAndSigmasAreClamped) {
 
 // dstY may be srcY or the guide: each is read completely before the first output row
 // is written.
-TEST(LumaFilter, InPlaceAndIntoTheGuide) {
+TEST_F(LumaFilter, InPlaceAndIntoTheGuide) {
   LogCapture log;
   const cv::Mat src = noisyPlane(80, 120, 11), guide = noisyPlane(80, 120, 12), mask = quarterMask(src, 13);
   LynDTFilter f;
@@ -165,7 +169,7 @@ TEST(LumaFilter, InPlaceAndIntoTheGuide) {
 
 // One object over calls of different sizes, with and without a mask, gives what a fresh
 // object gives; a smaller call works in the buffers of a larger one.
-TEST(LumaFilter, ObjectReuse) {
+TEST_F(LumaFilter, ObjectReuse) {
   LogCapture log;
   LynDTFilter reused;
   const struct {
@@ -189,7 +193,7 @@ TEST(LumaFilter, ObjectReuse) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(pixels[i], after[i]) << i;
 }
 
-TEST(LumaFilter, LogsTheThreeTimes) {
+TEST_F(LumaFilter, LogsTheThreeTimes) {
   LogCapture log;
   LynDTFilter f;
   const cv::Mat src = noisyPlane(48, 64, 80);
@@ -207,7 +211,7 @@ TEST(LumaFilter, LogsTheThreeTimes) {
 
 // Inputs the luma half cannot filter: one line naming the check, and srcY copied into
 // dstY (a srcY of another type leaves dstY as it was); the smallest sizes filter.
-TEST(LumaFilter, InputsThatDoNotFit) {
+TEST_F(LumaFilter, InputsThatDoNotFit) {
   const cv::Mat fine = noisyPlane(12, 24, 90);
   const struct {
     const char* what;
