@@ -20,7 +20,7 @@ using namespace warped_window_detail;
 
 std::vector<uint32_t> bitsOf(const std::vector<float>& v) {
   std::vector<uint32_t> bits(v.size());
-  std::memcpy(bits.data(), v.data(), v.size() * sizeof(float));
+  for (size_t i = 0; i < v.size(); ++i) std::memcpy(&bits[i], &v[i], sizeof(float));
   return bits;
 }
 
