@@ -1,14 +1,22 @@
-// One registration of a 4000 x 3000 frame for each pair of imageRegMode and
-// imageRegDesc, with the stage split taken from the library's own timing lines, and
+// One registration of a 4000 x 3000 or 1920 x 1080 frame for each pair of imageRegMode
+// and imageRegDesc, with the stage split taken from the library's own timing lines, and
 // the same job done the way a user of OpenCV alone would on the same 4 threads:
 // corners tracked at a quarter of the size with pyramidal LK, a RANSAC homography and
 // cv::warpPerspective of luma and chroma. Iterations cycle through the three frames of
 // a burst; each benchmark reports the mean alignment error against the true motion
 // over them, and the OpenCV one the ratios of the library's times to its own.
+//
+// Each mode's label carries a hash of what registration gives for every frame of the
+// burst (the registered planes, the valid rectangle and the transform confidence), so
+// that a change meant to keep every output byte can be checked by its hash.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -22,19 +30,27 @@
 
 namespace {
 
-const zaza_test::SyntheticBurst& burst() {
-  static const zaza_test::SyntheticBurst b = [] {
+const cv::Size kSizes[] = {{4000, 3000}, {1920, 1080}};
+
+const zaza_test::SyntheticBurst& burst(int sizeIndex) {
+  static std::map<int, zaza_test::SyntheticBurst> bursts;
+  auto it = bursts.find(sizeIndex);
+  if (it == bursts.end()) {
     zaza_test::BurstSettings settings;
-    settings.size = cv::Size(4000, 3000);
+    settings.size = kSizes[sizeIndex];
     settings.frames = 4;
-    settings.maxShift = 30;
+    settings.maxShift = 30.0 * settings.size.width / 4000;
     settings.seed = 11;
-    return zaza_test::renderBurst(settings);
-  }();
-  return b;
+    it = bursts.emplace(sizeIndex, zaza_test::renderBurst(settings)).first;
+  }
+  return it->second;
 }
 
-// Mean seconds per registration of each mode pair, for the ratios.
+std::string sizeName(int sizeIndex) {
+  return std::to_string(kSizes[sizeIndex].width) + "x" + std::to_string(kSizes[sizeIndex].height);
+}
+
+// Mean seconds per registration of each mode pair and size, for the ratios.
 std::map<std::string, double>& zazaSeconds() {
   static std::map<std::string, double> m;
   return m;
@@ -56,58 +72,107 @@ double loggedMs(const zaza_test::LogCapture& log, const std::string& label) {
 
 std::string modeName(bool desc, bool mode) { return std::string(mode ? "MSAC-LO" : "RANSAC") + (desc ? "+ORB" : ""); }
 
-void BM_ZazaRegister4000x3000(benchmark::State& state) {
-  const bool desc = state.range(0) != 0;
-  const bool mode = state.range(1) != 0;
-  const auto& b = burst();
+// 64-bit FNV-1a.
+struct Hash {
+  uint64_t value = 1469598103934665603ull;
+  void add(const void* data, size_t n) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) value = (value ^ p[i]) * 1099511628211ull;
+  }
+  void add(const cv::Mat& m) {
+    for (int r = 0; r < m.rows; ++r) add(m.ptr(r), m.cols * m.elemSize());
+  }
+};
+
+struct Registration {
+  double coarseMs = 0, localMs = 0, warpMs = 0, totalMs = 0;
+  cv::Mat applied;  // the homography the warp was given
+  cv::Rect roi;
+  float confidence = 1.0f;
+};
+
+// Registers frame k of the burst to its anchor on a fresh instance.
+Registration registerOnce(const zaza::ZazaRegisterStates& states, const zaza_test::SyntheticBurst& b, size_t k,
+                          cv::Mat& outY, cv::Mat& outVU) {
+  Registration result;
+  std::atomic<uint8_t> abort{0};
+  uint32_t divisor = 7;
+  std::mutex mutex;
+  const zaza::InstanceView instance{&abort, &result.confidence, &divisor, &mutex};
+  zaza::RegisterScratch scratch;
+  zaza::RegisterStages stages = zaza::libraryStages(states, scratch);
+  auto warpStage = stages.warp;
+  stages.warp = [&](const cv::Mat& y, const cv::Mat& vu, const cv::Mat& h, cv::Mat& oy, cv::Mat& ovu) {
+    result.applied = h.clone();
+    warpStage(y, vu, h, oy, ovu);
+  };
+  zaza_test::LogCapture log;
+  zaza::registerFrame(instance, stages, b.frames[0].y, b.frames[k].y, b.frames[k].vu, outY, outVU, result.roi);
+  result.coarseMs = loggedMs(log, "computeHomography");
+  result.localMs = loggedMs(log, "localizeHomography");
+  result.warpMs = loggedMs(log, "lynWarpPerspectiveNV21");
+  result.totalMs = loggedMs(log, "Total");
+  return result;
+}
+
+// The hash of every frame's registration, each on a fresh instance.
+uint64_t outputHash(const zaza::ZazaRegisterStates& states, const zaza_test::SyntheticBurst& b) {
+  Hash hash;
+  for (size_t k = 1; k < b.frames.size(); ++k) {
+    cv::Mat outY(b.frames[k].y.size(), CV_8UC1, cv::Scalar(0)), outVU(b.frames[k].vu.size(), CV_8UC2, cv::Scalar(0));
+    const Registration r = registerOnce(states, b, k, outY, outVU);
+    hash.add(outY);
+    hash.add(outVU);
+    const int rect[4] = {r.roi.x, r.roi.y, r.roi.width, r.roi.height};
+    hash.add(rect, sizeof rect);
+    hash.add(&r.confidence, sizeof r.confidence);
+  }
+  return hash.value;
+}
+
+void BM_ZazaRegister(benchmark::State& state) {
+  const int sizeIndex = static_cast<int>(state.range(0));
+  const bool desc = state.range(1) != 0;
+  const bool mode = state.range(2) != 0;
+  const auto& b = burst(sizeIndex);
   zaza::ZazaRegisterStates states;
   states.imageRegDesc = desc;
   states.imageRegMode = mode;
+  const uint64_t hash = outputHash(states, b);
   cv::Mat outY(b.frames[1].y.size(), CV_8UC1), outVU(b.frames[1].vu.size(), CV_8UC2);
   double coarse = 0, local = 0, warp = 0, total = 0;
   std::vector<double> errors(b.frames.size(), 0.0);
   size_t next = 0;
   for (auto _ : state) {
     const size_t k = 1 + next++ % (b.frames.size() - 1);
-    std::atomic<uint8_t> abort{0};
-    float confidence = 1.0f;
-    uint32_t divisor = 7;
-    std::mutex mutex;
-    const zaza::InstanceView instance{&abort, &confidence, &divisor, &mutex};
-    zaza::RegisterScratch scratch;
-    zaza::RegisterStages stages = zaza::libraryStages(states, scratch);
-    cv::Mat applied;
-    auto warpStage = stages.warp;
-    stages.warp = [&](const cv::Mat& y, const cv::Mat& vu, const cv::Mat& h, cv::Mat& oy, cv::Mat& ovu) {
-      applied = h.clone();
-      warpStage(y, vu, h, oy, ovu);
-    };
-    cv::Rect roi;
-    zaza_test::LogCapture log;
-    zaza::registerFrame(instance, stages, b.frames[0].y, b.frames[k].y, b.frames[k].vu, outY, outVU, roi);
-    coarse += loggedMs(log, "computeHomography");
-    local += loggedMs(log, "localizeHomography");
-    warp += loggedMs(log, "lynWarpPerspectiveNV21");
-    total += loggedMs(log, "Total");
-    errors[k] = applied.empty() ? -1.0 : zaza_test::meanGridDistance(applied, b.truth[k], b.frames[k].y.size());
+    const Registration r = registerOnce(states, b, k, outY, outVU);
+    coarse += r.coarseMs;
+    local += r.localMs;
+    warp += r.warpMs;
+    total += r.totalMs;
+    errors[k] = r.applied.empty() ? -1.0 : zaza_test::meanGridDistance(r.applied, b.truth[k], b.frames[k].y.size());
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["coarse_ms"] = coarse / n;
   state.counters["localize_ms"] = local / n;
   state.counters["warp_ms"] = warp / n;
   state.counters["error_px"] = meanError(errors);
-  zazaSeconds()[modeName(desc, mode)] = total / n / 1000.0;
-  state.SetLabel(modeName(desc, mode));
+  zazaSeconds()[sizeName(sizeIndex) + " " + modeName(desc, mode)] = total / n / 1000.0;
+  char label[96];
+  std::snprintf(label, sizeof label, "%s %s hash=%016" PRIx64, sizeName(sizeIndex).c_str(),
+                modeName(desc, mode).c_str(), hash);
+  state.SetLabel(label);
 }
-BENCHMARK(BM_ZazaRegister4000x3000)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"desc", "mode"})
+BENCHMARK(BM_ZazaRegister)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"size", "desc", "mode"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // The OpenCV-only recipe on the same frames and threads.
-void BM_OpenCvRecipe4000x3000(benchmark::State& state) {
-  const auto& b = burst();
+void BM_OpenCvRecipe(benchmark::State& state) {
+  const int sizeIndex = static_cast<int>(state.range(0));
+  const auto& b = burst(sizeIndex);
   const int threads = cv::getNumThreads();
   cv::setNumThreads(4);
   const cv::Mat& anchorY = b.frames[0].y;
@@ -147,8 +212,12 @@ void BM_OpenCvRecipe4000x3000(benchmark::State& state) {
   cv::setNumThreads(threads);
   const double perRun = seconds / static_cast<double>(state.iterations());
   state.counters["error_px"] = meanError(errors);
-  for (const auto& [name, s] : zazaSeconds()) state.counters["ratio " + name] = s / perRun;
+  const std::string prefix = sizeName(sizeIndex) + " ";
+  for (const auto& [name, s] : zazaSeconds()) {
+    if (name.compare(0, prefix.size(), prefix) == 0) state.counters["ratio " + name.substr(prefix.size())] = s / perRun;
+  }
+  state.SetLabel(sizeName(sizeIndex));
 }
-BENCHMARK(BM_OpenCvRecipe4000x3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvRecipe)->ArgName("size")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

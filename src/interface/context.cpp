@@ -8,4 +8,9 @@ ZazaContext* initializedContext(void* handle) {
   return ctx;
 }
 
+InstanceView instanceViewOf(ZazaContext& ctx) {
+  return InstanceView{&ctx.abortRequested, &ctx.transform_confidence, &ctx.nSharpestFramesSelected,
+                      ctx.confidenceMutex.get()};
+}
+
 }  // namespace zaza

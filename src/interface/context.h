@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/instance_view.h"
 #include "engine/settings_records.h"
 
 namespace zaza {
@@ -36,5 +37,8 @@ inline ZazaContext* contextFromHandle(unsigned long handle) { return reinterpret
 // The record behind a handle that the configuration, register and process entries
 // may use, or null for a null handle or a record whose `initialized` is 0.
 ZazaContext* initializedContext(void* handle);
+
+// What the registration and process drivers see of an instance.
+InstanceView instanceViewOf(ZazaContext& ctx);
 
 }  // namespace zaza

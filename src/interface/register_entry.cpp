@@ -2,9 +2,10 @@
 #include <cstdint>
 #include <opencv2/core.hpp>
 
+#include "engine/abort_check.h"
+#include "engine/log_tags.h"
 #include "interface/context.h"
 #include "interface/host_data.h"
-#include "engine/log_tags.h"
 #include "interface/status_guard.h"
 #include "orvix_zaza_t4.h"
 #include "registration/zaza_register.h"
@@ -32,16 +33,10 @@ extern "C" ZAZA_API uint32_t MfnriKtXNRGAUM(ZazaHandle handle, uint8_t* anchorYP
                         static_cast<int>(height));
     __android_log_print(ZAZA_LOG_ERROR, kWrapperLogTag, "dstStrideY = %d, dstStrideVU = %d",
                         static_cast<int>(dstStrideY), static_cast<int>(dstStrideVU));
-    // Tested before and after the registration; logs the abort when it finds one.
-    const auto aborted = [ctx] {
-      if (ctx->abortRequested.load() == 0) return false;
-      __android_log_print(ZAZA_LOG_ERROR, kWrapperLogTag, "\n Aborting: ZAZA %s", "MfnriKtXNRGAUM");
-      return true;
-    };
-    if (aborted()) return ZAZA_ERR_ABORTED;
-    ZazaRegister(reinterpret_cast<unsigned long>(handle), ctx->registerStates, anchorY, frameY, frameVU, dstY, dstVU,
-                 roi);
-    if (aborted()) return ZAZA_ERR_ABORTED;
+    // Tested before and after the registration.
+    if (abortLogged(ctx->abortRequested, kWrapperLogTag, "MfnriKtXNRGAUM")) return ZAZA_ERR_ABORTED;
+    ZazaRegister(instanceViewOf(*ctx), ctx->registerStates, anchorY, frameY, frameVU, dstY, dstVU, roi);
+    if (abortLogged(ctx->abortRequested, kWrapperLogTag, "MfnriKtXNRGAUM")) return ZAZA_ERR_ABORTED;
     *validRect = toZazaRect(roi);
     return ZAZA_OK;
   });

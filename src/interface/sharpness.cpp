@@ -2,33 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <utility>
 
-#include "interface/host_data.h"
+#include "engine/fan_out.h"
 #include "engine/log_tags.h"
+#include "interface/host_data.h"
 #include "orvix_zaza_t4.h"
 
 namespace zaza {
 namespace {
 
 constexpr int kMaxSlices = 4;
-
-// Joins whatever threads were started, also when scoring stops on an exception.
-class JoinAll {
- public:
-  explicit JoinAll(std::vector<std::thread>& threads) : _threads(threads) {}
-  ~JoinAll() {
-    for (std::thread& t : _threads) {
-      if (t.joinable()) t.join();
-    }
-  }
-  JoinAll(const JoinAll&) = delete;
-  JoinAll& operator=(const JoinAll&) = delete;
-
- private:
-  std::vector<std::thread>& _threads;
-};
 
 }  // namespace
 
@@ -62,37 +46,19 @@ void estimateSharpnessScore_sliced(const cv::Mat& luma, int band, int64_t start,
   }
 }
 
-std::thread startSliceThread(std::function<void()> work) { return std::thread(std::move(work)); }
-
 float sharpnessScore(const cv::Mat& luma, const SliceLauncher& launch) {
   if (luma.cols < kSharpnessMinWidth || luma.rows < kSharpnessMinHeight) return 0.0f;
   const std::vector<SharpnessSlice> slices = sharpnessSlices(luma.rows);
+  const int nSlices = static_cast<int>(std::min<size_t>(slices.size(), kMaxSlices));
 
   std::array<double, kMaxSlices> sums{};
-  std::array<std::exception_ptr, kMaxSlices> errors{};
-  std::vector<std::thread> threads;
-  threads.reserve(slices.size());
-  {
-    JoinAll joinAll(threads);
-    for (size_t k = 0; k < slices.size() && k < kMaxSlices; ++k) {
-      const SharpnessSlice slice = slices[k];
-      auto work = [&luma, &sums, &errors, slice, k] {
-        try {
-          estimateSharpnessScore_sliced(luma, kSharpnessBand, slice.start, slice.end, sums[k]);
-        } catch (...) {
-          errors[k] = std::current_exception();
-        }
-      };
-      try {
-        threads.push_back(launch(work));
-      } catch (...) {
-        work();  // no thread to be had: score this slice here
-      }
-    }
-  }
-  for (const std::exception_ptr& e : errors) {
-    if (e) std::rethrow_exception(e);
-  }
+  fanOut(
+      nSlices,
+      [&luma, &slices, &sums](int k) {
+        const SharpnessSlice& slice = slices[static_cast<size_t>(k)];
+        estimateSharpnessScore_sliced(luma, kSharpnessBand, slice.start, slice.end, sums[static_cast<size_t>(k)]);
+      },
+      launch);
   const double energy = (((0.0 + sums[0]) + sums[1]) + sums[2]) + sums[3];
   return static_cast<float>(energy * 160.0 / 15.0 / static_cast<double>(luma.cols) / static_cast<double>(luma.rows));
 }

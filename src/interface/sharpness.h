@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <opencv2/core.hpp>
-#include <thread>
 #include <vector>
 
+#include "engine/fan_out.h"
 #include "interface/context.h"
 
 namespace zaza {
@@ -40,12 +39,11 @@ std::vector<SharpnessSlice> sharpnessSlices(int height);
 void estimateSharpnessScore_sliced(const cv::Mat& luma, int band, int64_t start, int64_t end, double& sum);
 
 // Starts a thread running the given work; may throw when no thread can be had.
-using SliceLauncher = std::function<std::thread(std::function<void()>)>;
-std::thread startSliceThread(std::function<void()> work);
+using SliceLauncher = ThreadStarter;
 
 // The score of one 8-bit luma frame, its slices run on threads started by `launch`.
 // A slice whose thread cannot be started is scored on the calling thread.
-float sharpnessScore(const cv::Mat& luma, const SliceLauncher& launch = startSliceThread);
+float sharpnessScore(const cv::Mat& luma, const SliceLauncher& launch = startPlainThread);
 
 struct RankedFrame {
   float score;
@@ -60,6 +58,6 @@ std::vector<RankedFrame> keepSharpest(std::vector<RankedFrame> frames);
 uint32_t selectSharpestFrames(ZazaContext& ctx, uint8_t** yPlanes, uint8_t** vuPlanes, uint32_t srcStrideY,
                               uint32_t srcStrideVU, uint32_t width, uint32_t height, uint32_t nInputFrames,
                               uint8_t** yPlanesOut, uint8_t** vuPlanesOut,
-                              const SliceLauncher& launch = startSliceThread);
+                              const SliceLauncher& launch = startPlainThread);
 
 }  // namespace zaza

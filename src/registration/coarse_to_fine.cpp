@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <opencv2/imgproc.hpp>
 
+#include "engine/elapsed_ms.h"
+#include "engine/log_tags.h"
 #include "engine/operation_pipeline.h"
 #include "platform/android_log.h"
 #include "registration/coarse_to_fine_models.h"
-#include "engine/elapsed_ms.h"
 #include "registration/eq_hist.h"
 #include "registration/grid_keypoints.h"
 #include "registration/homography_checks.h"
@@ -16,7 +17,6 @@
 namespace zaza {
 namespace {
 
-constexpr const char* kTag = "zq";
 constexpr const char* kName = "computeHomography";
 
 // One level: equalise the anchor level and track one corner per grid cell into the
@@ -124,18 +124,19 @@ cv::Mat computeHomography(const ZazaRegisterStates& states, _RefFrameCommonStats
   }
 
   if (tooManyOutliers(P.size(), points.size())) {
-    __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: Too many outliers found.. Rejecting this frame for blending ",
-                        kName);
+    __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag,
+                        "\t\t%s: Too many outliers found.. Rejecting this frame for blending ", kName);
     accepted = false;
   }
 
   const int64_t tEnd = cv::getTickCount();
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: Downscale, pyramid, equalize: %.2f ms\n", kName,
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\t\t%s: Downscale, pyramid, equalize: %.2f ms\n", kName,
                       msBetween(t0, t1));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: alignImages: %.2f ms\n", kName, msBetween(tA0, tA1));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: trackGivenHomography: %.2f ms\n", kName, msBetween(tL0, tL1));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: findHomography: %.2f ms\n", kName, msBetween(tF0, tF1));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t\t%s: Total: %.2f ms\n\n", kName, msBetween(t0, tEnd));
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\t\t%s: alignImages: %.2f ms\n", kName, msBetween(tA0, tA1));
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\t\t%s: trackGivenHomography: %.2f ms\n", kName,
+                      msBetween(tL0, tL1));
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\t\t%s: findHomography: %.2f ms\n", kName, msBetween(tF0, tF1));
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\n\t\t%s: Total: %.2f ms\n\n", kName, msBetween(t0, tEnd));
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "engine/log_tags.h"
 #include "platform/android_log.h"
 
 namespace zaza {
@@ -54,7 +55,7 @@ bool isHomographyGood(const cv::Mat& H, cv::Size_<int> size) {
   if (!finite) maxDist = std::numeric_limits<double>::infinity();
 
   const double percent = maxDist / static_cast<double>(std::max(w, h)) * 100.0;
-  __android_log_print(ZAZA_LOG_ERROR, "zq",
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag,
                       "\t\t\t\tMaximum distance points moved as a percentage of image width = %4.2f\n", percent);
   return finite && percent < 10.0;
 }

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <numeric>
 
-#include "platform/android_log.h"
 #include "engine/elapsed_ms.h"
+#include "engine/log_tags.h"
+#include "platform/android_log.h"
 #include "registration/homography_fit.h"
 #include "registration/local_harris.h"
 #include "registration/ncc_trackers.h"
@@ -13,7 +14,6 @@
 namespace zaza {
 namespace {
 
-constexpr const char* kTag = "zq";
 constexpr const char* kName = "localizeHomography";
 
 }  // namespace
@@ -65,11 +65,14 @@ cv::Mat localizeHomography(bool warped, const cv::Mat& anchorY, const cv::Mat& f
   H2f.convertTo(H2, CV_64F);
   const int64_t te = cv::getTickCount();
 
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t\t%s: lynLocalHarrisMaxu8: %.2f ms\n", kName, msBetween(ta, tb));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: perspectiveTransform: %.2f ms\n", kName, msBetween(tb, tc));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: trackNCCWarped: %.2f ms\n", kName, msBetween(tc, td));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t%s: lynGeomHomographyFitf32: %.2f ms\n", kName, msBetween(td, te));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t\t%s: Total: %.2f ms\n\n", kName, msBetween(ta, te));
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\n\t\t%s: lynLocalHarrisMaxu8: %.2f ms\n", kName,
+                      msBetween(ta, tb));
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\t\t%s: perspectiveTransform: %.2f ms\n", kName,
+                      msBetween(tb, tc));
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\t\t%s: trackNCCWarped: %.2f ms\n", kName, msBetween(tc, td));
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\t\t%s: lynGeomHomographyFitf32: %.2f ms\n", kName,
+                      msBetween(td, te));
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\n\t\t%s: Total: %.2f ms\n\n", kName, msBetween(ta, te));
   return H2;
 }
 

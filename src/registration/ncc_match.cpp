@@ -6,6 +6,7 @@
 #include <cstring>
 #include <opencv2/imgproc.hpp>
 
+#include "engine/log_tags.h"
 #include "orvix_zaza_t4.h"
 #include "platform/android_log.h"
 #include "registration/ncc_cross_sums.h"
@@ -92,7 +93,7 @@ bool matchSquare8x8(const cv::Mat& window, const cv::Mat& patch, double threshol
   // every position inside them.
   auto outsideTables = [](int u, int v) {
     if (v < kNccTableSize && u < kMaxPositions) return false;
-    __android_log_print(ZAZA_LOG_ERROR, "zq", "\n %s: KW exit ", "lynNCCPatchOnSquare8x8u8");
+    __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\n %s: KW exit ", "lynNCCPatchOnSquare8x8u8");
     return true;
   };
   Best best;

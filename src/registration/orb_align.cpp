@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/android_log.h"
 #include "engine/elapsed_ms.h"
+#include "engine/log_tags.h"
+#include "platform/android_log.h"
 #include "registration/robust_homography.h"
 
 namespace zaza {
@@ -59,7 +60,8 @@ int alignImagesWithFit(cv::Mat& anchorImage, cv::Mat& frameImage, cv::Mat& H, _R
     }
   }
 
-  __android_log_print(ZAZA_LOG_ERROR, "zq", "\n\t\t%s: orb: %.2f ms\n", "alignImages", msBetween(start, featuresEnd));
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\n\t\t%s: orb: %.2f ms\n", "alignImages",
+                      msBetween(start, featuresEnd));
   return result;
 }
 

@@ -2,7 +2,9 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/abort_check.h"
 #include "engine/elapsed_ms.h"
+#include "engine/log_tags.h"
 #include "engine/pixel_overlap.h"
 #include "platform/android_log.h"
 #include "registration/homography_checks.h"
@@ -12,14 +14,11 @@
 namespace zaza {
 namespace {
 
-constexpr const char* kTag = "tolumfnr";
 constexpr const char* kName = "ZazaRegister";
 
 bool abortSeen(const InstanceView& instance, const RegisterStages& stages, int checkPoint) {
   if (stages.beforeAbortCheck) stages.beforeAbortCheck(checkPoint);
-  if (instance.abortRequested->load() == 0) return false;
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n Aborting: ZAZA %s", kName);
-  return true;
+  return abortLogged(*instance.abortRequested, kDriverLogTag, kName);
 }
 
 // The source itself, or a copy of it when `out1` or `out2` writes into its bytes.
@@ -66,7 +65,7 @@ void registerFrame(const InstanceView& instance, const RegisterStages& stages, c
     }
     const RegisterChoice choice = chooseFinalHomography(coarseGood, inlierCount, accepted, trackedPairs, refinedGood);
     if (choice.tooManyOutliers) {
-      __android_log_print(ZAZA_LOG_ERROR, kTag, "\n Too many outliers, reduce transform_confidence \n");
+      __android_log_print(ZAZA_LOG_ERROR, kDriverLogTag, "\n Too many outliers, reduce transform_confidence \n");
     }
     if (choice.confidenceStep > 0.0f) lowerTransformConfidence(instance, choice.confidenceStep);
     if (choice.use == FinalHomography::kRefined) finalH = H2;
@@ -87,11 +86,11 @@ void registerFrame(const InstanceView& instance, const RegisterStages& stages, c
     cv::Mat warp32f;
     finalH.convertTo(warp32f, CV_32F);
     const float* w = warp32f.ptr<float>();
-    __android_log_print(ZAZA_LOG_ERROR, kTag, "\nwarpMat 1st row %f %f %f\n", static_cast<double>(w[0]),
+    __android_log_print(ZAZA_LOG_ERROR, kDriverLogTag, "\nwarpMat 1st row %f %f %f\n", static_cast<double>(w[0]),
                         static_cast<double>(w[1]), static_cast<double>(w[2]));
-    __android_log_print(ZAZA_LOG_ERROR, kTag, "warpMat 2nd row %f %f %f\n", static_cast<double>(w[3]),
+    __android_log_print(ZAZA_LOG_ERROR, kDriverLogTag, "warpMat 2nd row %f %f %f\n", static_cast<double>(w[3]),
                         static_cast<double>(w[4]), static_cast<double>(w[5]));
-    __android_log_print(ZAZA_LOG_ERROR, kTag, "warpMat 3rd row %f %f %f\n", static_cast<double>(w[6]),
+    __android_log_print(ZAZA_LOG_ERROR, kDriverLogTag, "warpMat 3rd row %f %f %f\n", static_cast<double>(w[6]),
                         static_cast<double>(w[7]), static_cast<double>(w[8]));
 
     if (abortSeen(instance, stages, 4)) return;
@@ -108,10 +107,11 @@ void registerFrame(const InstanceView& instance, const RegisterStages& stages, c
   }
 
   const int64_t tEnd = cv::getTickCount();
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t%s: computeHomography %.2f ms\n", kName, msBetween(t0, t1));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t%s: localizeHomography %.2f ms\n", kName, msBetween(t1, t2));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t%s: lynWarpPerspectiveNV21 %.2f ms\n", kName, msBetween(t2, tEnd));
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\n\t%s: Total %.2f ms\n\n", kName, msBetween(t0, tEnd));
+  __android_log_print(ZAZA_LOG_ERROR, kDriverLogTag, "\n\t%s: computeHomography %.2f ms\n", kName, msBetween(t0, t1));
+  __android_log_print(ZAZA_LOG_ERROR, kDriverLogTag, "\t%s: localizeHomography %.2f ms\n", kName, msBetween(t1, t2));
+  __android_log_print(ZAZA_LOG_ERROR, kDriverLogTag, "\t%s: lynWarpPerspectiveNV21 %.2f ms\n", kName,
+                      msBetween(t2, tEnd));
+  __android_log_print(ZAZA_LOG_ERROR, kDriverLogTag, "\n\t%s: Total %.2f ms\n\n", kName, msBetween(t0, tEnd));
 }
 
 }  // namespace zaza

@@ -3,7 +3,7 @@
 //
 // The stages themselves (coarse-to-fine estimate, local refinement, warp) are passed
 // in, so that the course can be followed with any of them; ZazaRegister runs it with
-// the library's own stages on an instance record.
+// the library's own stages on the view of an instance.
 #pragma once
 
 #include <atomic>

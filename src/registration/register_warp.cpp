@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
+#include "engine/elapsed_ms.h"
+#include "engine/log_tags.h"
 #include "engine/operation_pipeline.h"
 #include "engine/warp.h"
 #include "platform/android_log.h"
-#include "engine/elapsed_ms.h"
 
 namespace zaza {
 
@@ -21,10 +22,11 @@ void warpFrameNV21(const cv::Mat& srcY, const cv::Mat& srcVU, const cv::Mat& hom
     pipeline.run();
     tw2 = cv::getTickCount();
   }  // the pipeline goes before the operation
-  __android_log_print(ZAZA_LOG_ERROR, "zq", "\n\t\tlynWarpPerspectiveNV21: initialization %.2f ms\n",
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\n\t\tlynWarpPerspectiveNV21: initialization %.2f ms\n",
                       msBetween(tw0, tw1));
-  __android_log_print(ZAZA_LOG_ERROR, "zq", "\t\tlynWarpPerspectiveNV21: warp %.2f ms\n", msBetween(tw1, tw2));
-  __android_log_print(ZAZA_LOG_ERROR, "zq", "\n\t\tlynWarpPerspectiveNV21: total %.2f ms\n", msBetween(tw0, tw2));
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\t\tlynWarpPerspectiveNV21: warp %.2f ms\n", msBetween(tw1, tw2));
+  __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\n\t\tlynWarpPerspectiveNV21: total %.2f ms\n",
+                      msBetween(tw0, tw2));
 }
 
 }  // namespace zaza

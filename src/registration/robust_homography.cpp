@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <numeric>
 #include <utility>
 
-#include "platform/android_log.h"
 #include "engine/elapsed_ms.h"
+#include "platform/android_log.h"
 #include "registration/homography_fit.h"
 #include "registration/random_sampler.h"
 
@@ -20,6 +19,7 @@ constexpr int kSampleSize = 4;
 constexpr int kLocalSampleSize = 20;
 constexpr int kLocalPasses = 3;
 constexpr int kLocalMinInliers = 101;
+constexpr int kMaxPairs = 65536;  // as many as a 16-bit index can name
 
 // Swaps entries k and uniform(k, end) of list for k = 0 .. count - 1.
 void partialShuffle(uint16_t* list, int count, int end, RandomSampler& sampler) {
@@ -73,14 +73,111 @@ bool LocalOptimizedMsac(lynCorrespondences& corr, const std::vector<uint16_t>& a
   return improved;
 }
 
+namespace {
+
+// The inlier lists of the sampling loop and what it knows of the best models. The three
+// lists trade storage instead of copying.
+struct LoopState {
+  explicit LoopState(int n) : current(n), best(n), previous(n) {}
+  std::vector<uint16_t> current, best, previous;
+  int bestCount = 0;
+  int previousCount = 0;      // the best count before the best list last changed (MSAC)
+  float bestScore = FLT_MAX;  // MSAC
+};
+
+// RANSAC: keeps the model with the most inliers; a new best tightens the iteration
+// bound by its own inlier ratio. Returns the number of iterations run.
+int ransacLoop(lynCorrespondences& corr, uint16_t* indices, int n, LoopState& s) {
+  RandomSampler sampler;
+  float H[9];
+  int bound = kMaxIterations;
+  int iterations = 0;
+  do {
+    partialShuffle(indices, kSampleSize, n, sampler);
+    int sampleCount = 0, restCount = 0;
+    pointAt(corr, indices, kSampleSize);
+    fitHomography(corr, H);
+    if (lynGeomHomographyEvaluatef32(&corr, H, s.current.data(), &sampleCount) == 0) {
+      pointAt(corr, indices + kSampleSize, n - kSampleSize);
+      lynGeomHomographyEvaluatef32(&corr, H, s.current.data() + kSampleSize, &restCount);
+      const int total = kSampleSize + restCount;
+      if (total > s.bestCount) {
+        std::swap(s.current, s.best);
+        s.bestCount = total;
+        bound = homographyIterationBound(static_cast<double>(total) / n);
+      }
+    }
+    ++iterations;
+  } while (iterations < bound);
+  return iterations;
+}
+
+// MSAC: keeps the model of the lowest cost and the one it replaced; a model with more
+// inliers but no lower cost tightens the bound by the best model's inlier ratio.
+// Returns the number of iterations run.
+int msacLoop(lynCorrespondences& corr, uint16_t* indices, int n, LoopState& s) {
+  RandomSampler sampler;
+  float H[9];
+  int bound = kMaxIterations;
+  int iterations = 0;
+  do {
+    partialShuffle(indices, kSampleSize, n, sampler);
+    int sampleCount = 0, restCount = 0;
+    pointAt(corr, indices, kSampleSize);
+    fitHomography(corr, H);
+    float score = 0.0f;
+    if (lynGeomHomographyEvaluateMsacf32(&corr, H, 1.0f, s.current.data(), &sampleCount, &score) == 0) {
+      pointAt(corr, indices + kSampleSize, n - kSampleSize);
+      lynGeomHomographyEvaluateMsacf32(&corr, H, 1.0f, s.current.data() + kSampleSize, &restCount, &score);
+      const int total = kSampleSize + restCount;
+      if (score < s.bestScore) {
+        std::swap(s.previous, s.best);  // previous <- best
+        std::swap(s.best, s.current);   // best <- current, current <- old previous
+        s.previousCount = s.bestCount;
+        s.bestCount = total;
+        s.bestScore = score;
+      } else if (total > s.bestCount) {
+        bound = std::max(2, homographyIterationBound(static_cast<double>(s.bestCount) / n));
+      }
+    }
+    ++iterations;
+  } while (iterations < bound);
+  return iterations;
+}
+
+// Local optimisation of the previous best model, then of the best one, both against the
+// best score; the best list ends up with the better outcome.
+void refineBestModels(lynCorrespondences& corr, const std::vector<uint16_t>& indices, int n, LoopState& s) {
+  std::vector<uint16_t> refined(n);
+  int refinedCount = 0;
+  bool previousImproved = false;
+  if (s.previousCount >= kLocalMinInliers &&
+      LocalOptimizedMsac(corr, indices, s.previous, s.previousCount, s.bestScore, refined, refinedCount)) {
+    std::swap(s.previous, refined);
+    s.previousCount = refinedCount;
+    previousImproved = true;
+  }
+  if (LocalOptimizedMsac(corr, indices, s.best, s.bestCount, s.bestScore, refined, refinedCount)) {
+    std::swap(s.best, refined);
+    s.bestCount = refinedCount;
+  } else if (previousImproved) {
+    std::swap(s.best, s.previous);
+    s.bestCount = s.previousCount;
+  }
+}
+
+}  // namespace
+
 cv::Mat findHomography(const std::vector<cv::Point2f>& points1, const std::vector<cv::Point2f>& points2, int method,
                        cv::Mat& mask) {
   const int64_t t0 = cv::getTickCount();
-  const int n = static_cast<int>(points1.size());
-  if (n < kSampleSize) return cv::Mat();
+  const int pairs = static_cast<int>(points1.size());
+  if (pairs < kSampleSize) return cv::Mat();
+  // Pairs are named by 16-bit indices: only the first kMaxPairs take part.
+  const int n = std::min(pairs, kMaxPairs);
 
   std::vector<uint16_t> indices(n);
-  std::iota(indices.begin(), indices.end(), uint16_t{0});
+  for (int i = 0; i < n; ++i) indices[i] = static_cast<uint16_t>(i);
   lynCorrespondences corr{reinterpret_cast<const float*>(points1.data()),
                           reinterpret_cast<const float*>(points2.data()),
                           2,
@@ -88,88 +185,33 @@ cv::Mat findHomography(const std::vector<cv::Point2f>& points1, const std::vecto
                           static_cast<uint32_t>(n),
                           indices.data(),
                           static_cast<uint32_t>(n)};
-  // Current, best and previous best inliers; they trade storage instead of copying.
-  std::vector<uint16_t> current(n), best(n), previous(n);
-  int bestCount = 0, previousCount = 0;
-  float bestScore = FLT_MAX;
-  int bound = kMaxIterations;
-  int iterations = 0;
-  RandomSampler sampler;
-  float H[9];
+  LoopState s(n);
   const int64_t t1 = cv::getTickCount();
 
-  uint16_t* const sample = indices.data();
-  uint16_t* const rest = indices.data() + kSampleSize;
-  do {
-    partialShuffle(sample, kSampleSize, n, sampler);
-    int sampleCount = 0, restCount = 0;
-    if (method == kHomographyRansac) {
-      pointAt(corr, sample, kSampleSize);
-      fitHomography(corr, H);
-      if (lynGeomHomographyEvaluatef32(&corr, H, current.data(), &sampleCount) == 0) {
-        pointAt(corr, rest, n - kSampleSize);
-        lynGeomHomographyEvaluatef32(&corr, H, current.data() + kSampleSize, &restCount);
-        const int total = kSampleSize + restCount;
-        if (total > bestCount) {
-          std::swap(current, best);
-          bestCount = total;
-          bound = homographyIterationBound(static_cast<double>(total) / n);
-        }
-      }
-    } else if (method == kHomographyMsac || method == kHomographyMsacLo) {
-      pointAt(corr, sample, kSampleSize);
-      fitHomography(corr, H);
-      float score = 0.0f;
-      if (lynGeomHomographyEvaluateMsacf32(&corr, H, 1.0f, current.data(), &sampleCount, &score) == 0) {
-        pointAt(corr, rest, n - kSampleSize);
-        lynGeomHomographyEvaluateMsacf32(&corr, H, 1.0f, current.data() + kSampleSize, &restCount, &score);
-        const int total = kSampleSize + restCount;
-        if (score < bestScore) {
-          std::swap(previous, best);  // previous <- best
-          std::swap(best, current);   // best <- current, current <- old previous
-          previousCount = bestCount;
-          bestCount = total;
-          bestScore = score;
-        } else if (total > bestCount) {
-          bound = std::max(2, homographyIterationBound(static_cast<double>(bestCount) / n));
-        }
-      }
-    }
-    ++iterations;
-  } while (iterations < bound);
+  int iterations = kMaxIterations;  // an unknown method samples nothing and finds no model
+  if (method == kHomographyRansac) {
+    iterations = ransacLoop(corr, indices.data(), n, s);
+  } else if (method == kHomographyMsac || method == kHomographyMsacLo) {
+    iterations = msacLoop(corr, indices.data(), n, s);
+  }
   const int64_t t2 = cv::getTickCount();
   __android_log_print(ZAZA_LOG_ERROR, kTag,
                       "\t\t\t\tfindHomography: Number of iterations = %d, Number of inliers = %d\n\n", iterations,
-                      bestCount);
+                      s.bestCount);
 
-  if (method == kHomographyMsacLo && bestCount >= kLocalMinInliers) {
-    std::vector<uint16_t> refined(n);
-    int refinedCount = 0;
-    bool previousImproved = false;
-    if (previousCount >= kLocalMinInliers &&
-        LocalOptimizedMsac(corr, indices, previous, previousCount, bestScore, refined, refinedCount)) {
-      std::swap(previous, refined);
-      previousCount = refinedCount;
-      previousImproved = true;
-    }
-    if (LocalOptimizedMsac(corr, indices, best, bestCount, bestScore, refined, refinedCount)) {
-      std::swap(best, refined);
-      bestCount = refinedCount;
-    } else if (previousImproved) {
-      std::swap(best, previous);
-      bestCount = previousCount;
-    }
-  }
+  if (method == kHomographyMsacLo && s.bestCount >= kLocalMinInliers) refineBestModels(corr, indices, n, s);
   const int64_t t3 = cv::getTickCount();
-  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t\t\tfindHomography After Lo:  Number of inliers = %d\n\n", bestCount);
+  __android_log_print(ZAZA_LOG_ERROR, kTag, "\t\t\t\tfindHomography After Lo:  Number of inliers = %d\n\n",
+                      s.bestCount);
 
-  mask = cv::Mat::zeros(n, 1, CV_8U);
+  mask = cv::Mat::zeros(pairs, 1, CV_8U);
   cv::Mat result;
-  if (bestCount >= 1) {
-    pointAt(corr, best.data(), bestCount);
+  if (s.bestCount >= 1) {
+    float H[9];
+    pointAt(corr, s.best.data(), s.bestCount);
     // Inliers that all lie on one line (or one point) determine no homography: no model.
     if (fitHomography(corr, H) != HomographyFit::kDegenerate) {
-      for (int k = 0; k < bestCount; ++k) mask.at<uint8_t>(best[k]) = 1;
+      for (int k = 0; k < s.bestCount; ++k) mask.at<uint8_t>(s.best[k]) = 1;
       cv::Mat(3, 3, CV_32F, H).convertTo(result, CV_64F);
     }
   }

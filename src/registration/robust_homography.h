@@ -27,8 +27,9 @@ int homographyIterationBound(double q);
 
 // The 3x3 CV_64F homography mapping points1 onto points2 (pair i in position i), or an
 // empty matrix when no model is found. mask becomes n x 1 CV_8U with 1 at every inlier
-// pair; it is left untouched when there are fewer than four pairs. The same input
-// always gives the same result.
+// pair; it is left untouched when there are fewer than four pairs. Pairs are named by
+// 16-bit indices, so only the first 65536 take part; the mask is 0 for any beyond. The
+// same input always gives the same result.
 cv::Mat findHomography(const std::vector<cv::Point2f>& points1, const std::vector<cv::Point2f>& points2, int method,
                        cv::Mat& mask);
 

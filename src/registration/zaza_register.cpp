@@ -21,17 +21,11 @@ RegisterStages libraryStages(const ZazaRegisterStates& states, RegisterScratch& 
   return stages;
 }
 
-InstanceView registerInstanceOf(ZazaContext& ctx) {
-  return InstanceView{&ctx.abortRequested, &ctx.transform_confidence, &ctx.nSharpestFramesSelected,
-                          ctx.confidenceMutex.get()};
-}
-
-void ZazaRegister(unsigned long handle, const ZazaRegisterStates& states, const cv::Mat& anchorY, const cv::Mat& frameY,
-                  const cv::Mat& frameVU, cv::Mat& outY, cv::Mat& outVU, cv::Rect& roi) {
+void ZazaRegister(const InstanceView& instance, const ZazaRegisterStates& states, const cv::Mat& anchorY,
+                  const cv::Mat& frameY, const cv::Mat& frameVU, cv::Mat& outY, cv::Mat& outVU, cv::Rect& roi) {
   // Everything of one call; the anchor's ORB data is computed anew for every frame.
   RegisterScratch scratch;
-  registerFrame(registerInstanceOf(*contextFromHandle(handle)), libraryStages(states, scratch), anchorY, frameY,
-                frameVU, outY, outVU, roi);
+  registerFrame(instance, libraryStages(states, scratch), anchorY, frameY, frameVU, outY, outVU, roi);
 }
 
 }  // namespace zaza

@@ -133,6 +133,29 @@ TEST(FindHomography, ConsistentPairsEndRansacAfterOneIteration) {
   EXPECT_EQ(cv::countNonZero(mask), 60);
 }
 
+TEST(FindHomography, PairsBeyondSixteenBitIndicesTakeNoPart) {
+  // 70000 consistent pairs: a 16-bit index list of all of them would wrap and list the
+  // first pairs twice. Only the first 65536 may be listed, each once.
+  const int n = 70000;
+  std::vector<cv::Point2f> src, dst;
+  for (int i = 0; i < n; ++i) {
+    const cv::Point2f p(static_cast<float>(i % 350) * 3.5f + 0.25f, static_cast<float>(i / 350) * 4.5f + 0.5f);
+    src.push_back(p);
+    dst.push_back(project(kTruth, p));
+  }
+  zaza_test::LogCapture log;
+  cv::Mat mask;
+  const cv::Mat H = zaza::findHomography(src, dst, kHomographyRansac, mask);
+  ASSERT_FALSE(H.empty());
+  EXPECT_EQ(loggedIterations(log), 1);
+  EXPECT_EQ(log.find("Number of inliers = 65536").size(), 2u);  // the loop's line and the final one
+  ASSERT_EQ(mask.rows, n);
+  EXPECT_EQ(cv::countNonZero(mask.rowRange(0, 65536)), 65536);
+  EXPECT_EQ(cv::countNonZero(mask.rowRange(65536, n)), 0);
+  for (int i = 0; i < 9; ++i)
+    EXPECT_NEAR(H.at<double>(i / 3, i % 3), kTruth[i], 1e-3 * std::max(1.0, std::fabs(kTruth[i])));
+}
+
 // Largest distance between the estimate's and the truth's image of points over the frame.
 double worstError(const cv::Mat& H) {
   const double* h = H.ptr<double>();  // a 3 x 3 CV_64F result is continuous

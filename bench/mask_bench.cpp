@@ -1,0 +1,93 @@
+// The motion-mask row operations on a quarter frame of a 4000 x 3000 capture
+// (1000 x 750): the two-stage box blur on the pool and on the calling thread alone, for
+// kernels of the sizes of the guide, adaptive and final blurs, OpenCV's box filter on
+// one thread for scale, and the lookup, difference-fold and threshold operations.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "blending/box_blur.h"
+#include "blending/mask_lut_ops.h"
+#include "engine/operation_pipeline.h"
+
+namespace {
+
+using namespace zaza;
+
+constexpr int kQuarterWidth = 1000, kQuarterHeight = 750;
+
+cv::Mat noise(int rows, int cols) {
+  cv::Mat m(rows, cols, CV_8UC1);
+  cv::randu(m, cv::Scalar::all(0), cv::Scalar::all(256));
+  return m;
+}
+
+void setPixelRate(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kQuarterWidth) * kQuarterHeight);
+}
+
+void BM_BoxBlurPipeline(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  cv::Mat src = noise(kQuarterHeight, kQuarterWidth), stage1, dst;
+  for (auto _ : state) {
+    OperationPipeline p;
+    p.addOperation<RowOpBlurS1>(src, cv::Size(k, k), stage1);
+    p.addOperation<RowOpBlurS2>(stage1, cv::Size(k, k), dst);
+    p.run();
+    benchmark::DoNotOptimize(dst.data);
+  }
+  setPixelRate(state);
+}
+BENCHMARK(BM_BoxBlurPipeline)->Arg(3)->Arg(41)->Arg(82)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same pair on the calling thread alone: the arithmetic without the scheduling.
+void BM_BoxBlurSequential(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  cv::Mat src = noise(kQuarterHeight, kQuarterWidth), stage1, dst;
+  for (auto _ : state) {
+    OperationPipeline p;
+    p.addOperation<RowOpBlurS1>(src, cv::Size(k, k), stage1);
+    p.addOperation<RowOpBlurS2>(stage1, cv::Size(k, k), dst);
+    p.runSequential();
+    benchmark::DoNotOptimize(dst.data);
+  }
+  setPixelRate(state);
+}
+BENCHMARK(BM_BoxBlurSequential)->Arg(3)->Arg(41)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_OpenCVBoxFilterOneThread(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  const cv::Mat src = noise(kQuarterHeight, kQuarterWidth);
+  cv::Mat dst;
+  const int threads = cv::getNumThreads();
+  cv::setNumThreads(1);
+  for (auto _ : state) {
+    cv::blur(src, dst, cv::Size(k, k), cv::Point(-1, -1), cv::BORDER_REFLECT_101);
+    benchmark::DoNotOptimize(dst.data);
+  }
+  cv::setNumThreads(threads);
+  setPixelRate(state);
+}
+BENCHMARK(BM_OpenCVBoxFilterOneThread)->Arg(3)->Arg(41)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LookupAndFold(benchmark::State& state) {
+  const cv::Mat frame = noise(kQuarterHeight, kQuarterWidth), guide = noise(kQuarterHeight, kQuarterWidth);
+  const cv::Mat classes = noise(kQuarterHeight, kQuarterWidth);
+  cv::Mat bright, running(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0)), mask;
+  std::vector<unsigned char> curve(256);
+  for (int i = 0; i < 256; ++i) curve[i] = static_cast<unsigned char>(255 - i);
+  for (auto _ : state) {
+    OperationPipeline p;
+    p.addOperation<RowOpLUT>(frame, curve, bright);
+    p.addOperation<RowOpAbsDiffLut>(guide, bright, curve, running, classes, 0.75f);
+    p.addOperation<RowOpThreshold>(running, static_cast<unsigned char>(1), mask);
+    p.run();
+    benchmark::DoNotOptimize(mask.data);
+  }
+  setPixelRate(state);
+}
+BENCHMARK(BM_LookupAndFold)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace

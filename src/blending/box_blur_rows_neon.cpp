@@ -1,0 +1,71 @@
+// NEON paths of the box blur's row kernels, 8 columns per step and the rest by the
+// scalar definitions. The scaling narrows the saturated sums to 16 bits and uses the
+// saturating rounding doubling multiply-high (2 * q * mult + 2^15) >> 16, which cannot
+// saturate for q >= 0, then narrows with unsigned saturation: the scalar formula exactly.
+#include "blending/box_blur_rows.h"
+
+#if defined(ZAZA_BOX_BLUR_NEON)
+
+#include <arm_neon.h>
+
+namespace zaza {
+namespace box_blur_detail {
+namespace {
+
+template <bool kPlusB, bool kMinusB>
+unsigned int windowSumsSteps(const uint32_t* plusA, const uint32_t* minusA, const uint32_t* plusB,
+                             const uint32_t* minusB, unsigned int width, uint32_t* sums) {
+  unsigned int j = 0;
+  for (; j + 8 <= width; j += 8) {
+    uint32x4_t lo = vsubq_u32(vld1q_u32(plusA + j), vld1q_u32(minusA + j));
+    uint32x4_t hi = vsubq_u32(vld1q_u32(plusA + j + 4), vld1q_u32(minusA + j + 4));
+    if (kPlusB) {
+      lo = vaddq_u32(lo, vld1q_u32(plusB + j));
+      hi = vaddq_u32(hi, vld1q_u32(plusB + j + 4));
+    }
+    if (kMinusB) {
+      lo = vsubq_u32(lo, vld1q_u32(minusB + j));
+      hi = vsubq_u32(hi, vld1q_u32(minusB + j + 4));
+    }
+    vst1q_u32(sums + j, lo);
+    vst1q_u32(sums + j + 4, hi);
+  }
+  return j;
+}
+
+}  // namespace
+
+void windowSumsNeon(const uint32_t* plusA, const uint32_t* minusA, const uint32_t* plusB, const uint32_t* minusB,
+                    unsigned int width, uint32_t* sums) {
+  unsigned int j;
+  if (plusB && minusB) {
+    j = windowSumsSteps<true, true>(plusA, minusA, plusB, minusB, width, sums);
+  } else if (plusB) {
+    j = windowSumsSteps<true, false>(plusA, minusA, plusB, minusB, width, sums);
+  } else if (minusB) {
+    j = windowSumsSteps<false, true>(plusA, minusA, plusB, minusB, width, sums);
+  } else {
+    j = windowSumsSteps<false, false>(plusA, minusA, plusB, minusB, width, sums);
+  }
+  windowSumsReference(plusA + j, minusA + j, plusB ? plusB + j : nullptr, minusB ? minusB + j : nullptr, width - j,
+                      sums + j);
+}
+
+void scaleNeon(const uint32_t* sums, unsigned int width, int shift, int16_t mult, uint8_t* dst) {
+  const int32x4_t right = vdupq_n_s32(-shift);
+  const uint32x4_t cap = vdupq_n_u32(32767);
+  const int16x8_t factor = vdupq_n_s16(mult);
+  unsigned int j = 0;
+  for (; j + 8 <= width; j += 8) {
+    const uint32x4_t lo = vminq_u32(vshlq_u32(vld1q_u32(sums + j), right), cap);
+    const uint32x4_t hi = vminq_u32(vshlq_u32(vld1q_u32(sums + j + 4), right), cap);
+    const int16x8_t q = vreinterpretq_s16_u16(vcombine_u16(vmovn_u32(lo), vmovn_u32(hi)));
+    vst1_u8(dst + j, vqmovun_s16(vqrdmulhq_s16(q, factor)));
+  }
+  scaleReference(sums + j, width - j, shift, mult, dst + j);
+}
+
+}  // namespace box_blur_detail
+}  // namespace zaza
+
+#endif  // ZAZA_BOX_BLUR_NEON

@@ -1,0 +1,95 @@
+#include "blending/mask_lut_ops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "engine/pixel_overlap.h"
+#include "engine/saturate.h"
+#include "engine/segment_lut.h"
+
+namespace zaza {
+
+namespace {
+
+unsigned int rowsOf(const cv::Mat& m) { return m.rows > 0 ? static_cast<unsigned int>(m.rows) : 0u; }
+
+// The curves are indexed by a byte: a shorter one would be read past its end.
+void requireFullCurve(const std::vector<unsigned char>& lut, const char* who) {
+  if (lut.size() < 256) throw std::invalid_argument(std::string(who) + ": the curve needs 256 entries");
+}
+
+uint8_t saturateToByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// One running value folded with the motion value l under class c.
+uint8_t foldMotion(int8_t c, uint8_t l, uint8_t d, float alpha) {
+  if (c == -1) return 255;
+  if (l == 0 || c >= 0) return saturateToByte(truncToInt32(alpha * static_cast<float>(std::max(d, l))));
+  if (d <= l) return l;
+  const float pull = (1.0f - alpha) * static_cast<float>(l);
+  return saturateToByte(truncToInt32(std::fma(alpha, static_cast<float>(d), pull)));
+}
+
+}  // namespace
+
+RowOpLUT::RowOpLUT(const cv::Mat& src, const std::vector<unsigned char>& lut, cv::Mat& dst)
+    : RowOperationBase(rowsOf(src), 8, 0), _src(src), _lutBase(kSegmentCount), _lutSlope(kSegmentCount) {
+  requireFullCurve(lut, "RowOpLUT");
+  buildSegmentLUT(lut.data(), _lutBase.data(), _lutSlope.data());
+  createApartFrom(src, dst, src.rows, src.cols, CV_8UC1);
+  _dst = dst;
+}
+
+void RowOpLUT::perform(unsigned int row) {
+  lynLUT8ApproxPerRow(_src.ptr<uint8_t>(row), static_cast<unsigned int>(_src.cols), _lutBase.data(), _lutSlope.data(),
+                      _dst.ptr<uint8_t>(row));
+}
+
+RowOpThreshold::RowOpThreshold(const cv::Mat& src, unsigned char threshold, cv::Mat& dst)
+    : RowOperationBase(rowsOf(src), 8, 0), _src(src), _threshold(threshold) {
+  dst.create(src.rows, src.cols, CV_8UC1);
+  _dst = dst;
+}
+
+void RowOpThreshold::perform(unsigned int row) {
+  const uint8_t* s = _src.ptr<uint8_t>(row);
+  uint8_t* d = _dst.ptr<uint8_t>(row);
+  const uint8_t t = _threshold;
+  for (int x = 0; x < _src.cols; ++x) d[x] = s[x] > t ? 255 : 0;
+}
+
+RowOpAbsDiffLut::RowOpAbsDiffLut(const cv::Mat& srcA, const cv::Mat& srcB, const std::vector<unsigned char>& lut,
+                                 cv::Mat& dst, const cv::Mat& classes, float alpha)
+    : RowOperationBase(rowsOf(srcA), 8, 0),
+      _srcA(srcA),
+      _srcB(srcB),
+      _lut(lut),
+      _diffRing(8, std::max(srcA.cols, 1), CV_8UC1),
+      _mask(classes),
+      _alpha(alpha) {
+  requireFullCurve(lut, "RowOpAbsDiffLut");
+  if (!srcA.empty() &&
+      (srcB.rows < srcA.rows || srcB.cols < srcA.cols || classes.rows < srcA.rows || classes.cols < srcA.cols ||
+       srcA.elemSize() != 1 || srcB.elemSize() != 1 || classes.elemSize() != 1)) {
+    throw std::invalid_argument("RowOpAbsDiffLut: the second image and the class image must cover the first");
+  }
+  dst.create(srcA.rows, srcA.cols, CV_8UC1);
+  _dst = dst;
+}
+
+void RowOpAbsDiffLut::perform(unsigned int row) {
+  const int cols = _srcA.cols;
+  const uint8_t* a = _srcA.ptr<uint8_t>(row);
+  const uint8_t* b = _srcB.ptr<uint8_t>(row);
+  uint8_t* diff = _diffRing.store(row);
+  for (int x = 0; x < cols; ++x) diff[x] = static_cast<uint8_t>(std::abs(a[x] - b[x]));
+
+  const uint8_t* t = _diffRing.load(row);
+  const int8_t* c = _mask.ptr<int8_t>(row);
+  uint8_t* d = _dst.ptr<uint8_t>(row);
+  for (int x = 0; x < cols; ++x) d[x] = foldMotion(c[x], _lut[t[x]], d[x], _alpha);
+}
+
+}  // namespace zaza
