@@ -22,11 +22,6 @@ namespace {
 
 std::function<void(int)> gEntryCheckHook;
 
-InstanceView processInstanceOf(ZazaContext& ctx) {
-  return InstanceView{&ctx.abortRequested, &ctx.transform_confidence, &ctx.nSharpestFramesSelected,
-                      ctx.confidenceMutex.get()};
-}
-
 bool abortSeen(const ZazaContext& ctx, int checkPoint) {
   if (gEntryCheckHook) gEntryCheckHook(checkPoint);
   return abortLogged(ctx.abortRequested, kWrapperLogTag, "MfnryPGmb6U2bt");
@@ -98,7 +93,7 @@ uint32_t process(ZazaContext& ctx, const ProcessArgs& a) {
   cv::Rect roi(0, 0, 0, 0);
   // The driver writes the count only when it blends to the end; an early stop leaves 0.
   *a.nFramesBlended = 0;
-  const bool completed = ZazaProcess(processInstanceOf(ctx), framesY, framesVU, rects, outY, outVU, roi,
+  const bool completed = ZazaProcess(instanceViewOf(ctx), framesY, framesVU, rects, outY, outVU, roi,
                                      ctx.deghostingStates, ctx.dtfStates, *a.blendConfidence, *a.nFramesBlended);
 
   const uint32_t divisor = a.nFrames == 1 ? 1u : a.nFrames - 1u;
