@@ -1,11 +1,11 @@
 #include "blending/process_driver.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 
 #include "blending/good_region.h"
+#include "blending/noise_estimation.h"
 #include "engine/abort_check.h"
 #include "engine/elapsed_ms.h"
 #include "engine/log_tags.h"
@@ -128,7 +128,7 @@ bool processBurst(const InstanceView& instance, const ProcessStages& stages, con
     if (aborted(5)) return false;
 
     t[5] = cv::getTickCount();
-    call.residualSigma = std::sqrt(residualVariance);
+    call.residualSigma = sigmaOfVariance(residualVariance);
     stages.weights(call);
     if (aborted(6)) return false;
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "blending/noise_estimation.h"
 #include "engine/log_tags.h"
 
 namespace zaza {
@@ -27,10 +28,7 @@ ProcessStages libraryProcessStages() {
     cropsY[0].copyTo(outCropY);
     cropsVU[0].copyTo(outCropVU);
   };
-  stages.residualNoise = [](const std::vector<cv::Mat>&, const cv::Mat&) {
-    logPlaceholder("estimateNoiseSigma");
-    return 0.0f;
-  };
+  stages.residualNoise = estimateNoiseSigma;
   stages.weights = [](ProcessCall&) { logPlaceholder("lynComputeMotionAveragingWeight"); };
   stages.denoise = [](ProcessCall&, const std::function<bool()>&) {
     logPlaceholder("DTF spatial denoising");
