@@ -1,6 +1,7 @@
 #include "engine/operation_pipeline.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/thread_pool.h"
 
@@ -15,6 +16,8 @@ std::mutex& runMutex() {
 
 uint32_t trailingOnes(uint32_t mask) { return mask == 0xFFFFFFFFu ? 32u : static_cast<uint32_t>(__builtin_ctz(~mask)); }
 
+bool allRowsHandedOut(const RowOperationBase& op) { return op._nextRow.load(std::memory_order_acquire) >= op._numRows; }
+
 }  // namespace
 
 template <unsigned kWorkers, bool kUnused>
@@ -24,6 +27,8 @@ void _OperationPipeline<kWorkers, kUnused>::resetAll() {
   _finishedFlag = 0;
   _failure = nullptr;
   _failedFlag.store(false, std::memory_order_relaxed);
+  _rowsInFlight.store(0);
+  _completions.store(0);
   for (const auto& op : _operations) {
     op->_nextRow.store(0, std::memory_order_relaxed);
     op->_rowsDone.store(0, std::memory_order_relaxed);
@@ -34,6 +39,7 @@ void _OperationPipeline<kWorkers, kUnused>::resetAll() {
 
 template <unsigned kWorkers, bool kUnused>
 void _OperationPipeline<kWorkers, kUnused>::run() {
+  if (onPoolWorker()) throw std::logic_error("a pipeline cannot be run from a pool worker");
   resetAll();
   {
     std::lock_guard<std::mutex> runLock(runMutex());
@@ -47,6 +53,16 @@ void _OperationPipeline<kWorkers, kUnused>::run() {
   }
   // Every worker has returned from the task: _failure is settled.
   if (_failure) std::rethrow_exception(_failure);
+  requireAllRowsDone();
+}
+
+template <unsigned kWorkers, bool kUnused>
+void _OperationPipeline<kWorkers, kUnused>::requireAllRowsDone() const {
+  for (const auto& op : _operations) {
+    if (op->_rowsDone.load(std::memory_order_acquire) != op->_numRows) {
+      throw std::logic_error("a pipeline run ended with rows not performed");
+    }
+  }
 }
 
 template <unsigned kWorkers, bool kUnused>
@@ -95,6 +111,7 @@ typename _OperationPipeline<kWorkers, kUnused>::Claim _OperationPipeline<kWorker
     const uint64_t reach = cNext + c->_rowWindow + static_cast<uint64_t>(c->_rowLag);
     if (static_cast<uint64_t>(done) * cRows > reach * n) return Claim::kConsumerBehind;
   }
+  _rowsInFlight.fetch_add(1);  // before the claim shows, so that no one sees a stall meanwhile
   op._nextRow.store(r + 1, std::memory_order_release);
   row = r;
   return Claim::kRow;
@@ -113,6 +130,9 @@ void _OperationPipeline<kWorkers, kUnused>::complete(RowOperationBase& op, uint3
     op._rowsDone.store(nowDone, std::memory_order_release);
     if (advanced >= 1 && nowDone >= op._numRows) op.postprocess();
   }
+  // Counted before the row leaves the flight: see rowSchedulerTask.
+  _completions.fetch_add(1);
+  _rowsInFlight.fetch_sub(1);
   if (advanced >= 1) {
     std::unique_lock<std::mutex> lock(_mutex);
     if (_waitingWorkers != 0) {
@@ -129,11 +149,12 @@ void _OperationPipeline<kWorkers, kUnused>::rowSchedulerTask() {
   if (count == 0) return;
   const size_t last = count - 1;
   size_t start = 0;   // highest index looked at, looked at first
-  size_t lowest = 0;  // lowest index still looked at
+  size_t lowest = 0;  // every operation below it has handed out all its rows
 
   for (;;) {
     // Another worker's operation threw: claim nothing more.
     if (_failedFlag.load(std::memory_order_relaxed)) return;
+    const uint64_t completionsBefore = _completions.load();
     bool busy = false;
     bool rescan = false;
     for (size_t i = start + 1; i-- > lowest;) {
@@ -160,18 +181,25 @@ void _OperationPipeline<kWorkers, kUnused>::rowSchedulerTask() {
           }
           break;
         case Claim::kExhausted:
-          if (i == last) {
-            std::unique_lock<std::mutex> lock(_mutex);
-            _finishedFlag = 1;
-            const bool wake = _waitingWorkers != 0;
-            if (wake) _wakeFlag = 1;
-            lock.unlock();
-            if (wake) _cv.notify_all();
-            return;
+          if (i == lowest) {
+            while (lowest <= last && allRowsHandedOut(*_operations[lowest])) ++lowest;
+            if (lowest > last) {
+              // Every row is handed out; those still in flight finish on their workers.
+              std::unique_lock<std::mutex> lock(_mutex);
+              _finishedFlag = 1;
+              const bool wake = _waitingWorkers != 0;
+              if (wake) _wakeFlag = 1;
+              lock.unlock();
+              if (wake) _cv.notify_all();
+              return;
+            }
+            start = std::max(start, lowest);
+            rescan = true;
+          } else if (i < last && start < i + 1) {
+            // Its consumer comes next; the operations below still have rows.
+            start = i + 1;
+            rescan = true;
           }
-          lowest = i + 1;
-          start = std::max(start, i + 1);
-          rescan = true;
           break;
       }
       if (rescan) break;
@@ -180,6 +208,20 @@ void _OperationPipeline<kWorkers, kUnused>::rowSchedulerTask() {
 
     std::unique_lock<std::mutex> lock(_mutex);
     if (_finishedFlag || _failedFlag.load(std::memory_order_relaxed)) return;
+    // Nothing could be claimed. With a row in flight its completion may free one:
+    // wait for it. With none in flight and no completion since the scan began, what
+    // the scan saw stands still: unless operations above `start` were not looked at,
+    // no row will ever be claimable again.
+    if (_rowsInFlight.load() == 0) {
+      if (_completions.load() != completionsBefore) continue;
+      if (start < last) {
+        start = last;
+        continue;
+      }
+      lock.unlock();
+      recordFailure(std::make_exception_ptr(std::logic_error("pipeline stalled: rows remain but none can be claimed")));
+      return;
+    }
     ++_waitingWorkers;
     _wakeFlag = 0;
     _cv.wait(lock, [this] { return _wakeFlag != 0; });

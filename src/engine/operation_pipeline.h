@@ -9,6 +9,13 @@
 // workers stop claiming rows and return, and run() rethrows the first such exception
 // on the calling thread. Rows other workers had already claimed are finished first;
 // postprocess() runs only for operations whose rows all finished.
+//
+// run() returns only when every operation has performed all its rows. A chain that
+// can no longer hand out a row while rows remain and none is in flight (a consumer
+// whose producer is not in the list, a window of 0 set by hand) is a stall: the run
+// ends with std::logic_error. Operations with a window outside 1 ... 32 are refused
+// when added (std::invalid_argument), and so is run() on a pool worker
+// (std::logic_error), as it would wait for itself.
 #pragma once
 
 #include <atomic>
@@ -17,6 +24,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -37,6 +45,7 @@ class _OperationPipeline {
 
   // Appends an operation the pipeline does not own; links nothing.
   void addOperation(RowOperationBase& op) {
+    refuseBadWindow(op);
     _operations.emplace_back(&op, [](RowOperationBase*) {});
   }
 
@@ -52,6 +61,7 @@ class _OperationPipeline {
   // Links `op` after the last operation (overwriting that one's consumer) and
   // appends it; what the template addOperation does after constructing.
   void linkAndAppend(std::shared_ptr<RowOperationBase> op) {
+    refuseBadWindow(*op);
     if (!_operations.empty()) {
       op->_producer = _operations.back().get();
       _operations.back()->_consumer = op.get();
@@ -75,14 +85,25 @@ class _OperationPipeline {
   // flag that tells the other workers to stop claiming rows.
   std::exception_ptr _failure;
   std::atomic<bool> _failedFlag{false};
+  // Rows claimed and not yet completed, and the number of completions so far: a
+  // worker that found nothing to claim tells a stall from a wait by these two.
+  std::atomic<uint32_t> _rowsInFlight{0};
+  std::atomic<uint64_t> _completions{0};
 
   enum class Claim { kRow, kBusy, kWindowFull, kProducerBehind, kConsumerBehind, kExhausted };
+
+  static void refuseBadWindow(const RowOperationBase& op) {
+    if (op._rowWindow < 1 || op._rowWindow > 32) {
+      throw std::invalid_argument("row operation window must lie in 1 ... 32");
+    }
+  }
 
   void resetAll();
   void rowSchedulerTask();
   void recordFailure(std::exception_ptr failure);
-  static Claim tryClaim(RowOperationBase& op, uint32_t& row);
+  Claim tryClaim(RowOperationBase& op, uint32_t& row);
   void complete(RowOperationBase& op, uint32_t row);
+  void requireAllRowsDone() const;
 };
 
 using OperationPipeline = _OperationPipeline<4, false>;

@@ -19,6 +19,12 @@
 
 namespace zaza {
 
+// Set on the worker threads of every pool, so that work that must not wait for the
+// pool from inside it can tell.
+inline thread_local bool tOnPoolWorker = false;
+
+inline bool onPoolWorker() { return tOnPoolWorker; }
+
 template <unsigned kWorkers, bool kUnused>
 class _ThreadPool {
   static_assert(kWorkers >= 1 && kWorkers <= 32, "one mask bit per worker");
@@ -73,6 +79,7 @@ class _ThreadPool {
 
  private:
   int _workerThread() {
+    tOnPoolWorker = true;
     std::unique_lock<std::mutex> lock(_mutex);
     const unsigned index = _workerCounter++;
     pthread_setname_np(pthread_self(), "zq_thread");

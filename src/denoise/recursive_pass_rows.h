@@ -1,0 +1,29 @@
+// Row kernels of the filter's recursive passes over the tile-interleaved image, on raw
+// pointers (no OpenCV). Values are samples * 128 in signed 16 bits, channels lanes per
+// pixel; weights are bytes in 1/256, one per lane and link.
+//
+// Every step moves a value a towards its neighbour b, already passed, with the weight w
+// of their link:  a <- a + ((w * (b - a) + 128) >> 8), an arithmetic shift, so w/256 of
+// the difference rounded half up. It never overshoots b. The difference and the sum
+// wrap in 16 bits, as a vector lane does; for values 0 .. 32640 neither wraps.
+#pragma once
+
+#include <cstdint>
+
+namespace zaza {
+
+inline int16_t iirStep(int16_t a, int16_t b, uint8_t w) {
+  const int16_t d = static_cast<int16_t>(b - a);
+  return static_cast<int16_t>(a + ((int32_t{w} * d + 128) >> 8));
+}
+
+// Both horizontal passes over one row of `pixels` pixels: left to right, each pixel
+// towards its left neighbour with weights[x - 1], then right to left, each pixel towards
+// its right neighbour with weights[x]. weights holds pixels - 1 links of `channels` bytes.
+void lynIIRHorizontalPerRow(int16_t* row, const uint8_t* weights, int pixels, int channels);
+
+// Moves each of the n values of row towards the same value of neighbour, with the
+// weight of the same index: one step of a vertical pass.
+void lynIIRTowardsRowPerRow(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
+
+}  // namespace zaza

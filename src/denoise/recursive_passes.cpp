@@ -1,0 +1,49 @@
+#include "denoise/recursive_passes.h"
+
+#include "denoise/recursive_pass_rows.h"
+
+namespace zaza {
+
+namespace {
+
+// Moves row y of img towards row `from` with the weights of row `link`.
+void towardsRow(cv::Mat& img, const cv::Mat& weights, int channels, int y, int from, int link) {
+  lynIIRTowardsRowPerRow(img.ptr<int16_t>(y), img.ptr<int16_t>(from), weights.ptr<uint8_t>(link), img.cols * channels);
+}
+
+}  // namespace
+
+RowOpIIRHort::RowOpIIRHort(cv::Mat& img, cv::Mat& weights, int rowLag)
+    : RowOperationBase(rowPairTasks(img.rows), 8, rowLag), _alphaWt(weights), _img(img), _channels(img.channels()) {}
+
+void RowOpIIRHort::perform(unsigned int row) {
+  if (_img.cols < 2) return;  // no link in a row of one pixel
+  const int first = 2 * static_cast<int>(row);
+  for (int y = first; y < first + 2 && y < _img.rows; ++y) {
+    lynIIRHorizontalPerRow(_img.ptr<int16_t>(y), _alphaWt.ptr<uint8_t>(y), _img.cols, _channels);
+  }
+}
+
+RowOpIIRVertDown::RowOpIIRVertDown(cv::Mat& img, cv::Mat& weights, int rowLag)
+    : RowOperationBase(rowPairTasks(img.rows), 1, rowLag), _alphaWt(weights), _img(img), _channels(img.channels()) {}
+
+void RowOpIIRVertDown::perform(unsigned int row) {
+  if (_img.cols == 0) return;
+  const int first = 2 * static_cast<int>(row);
+  for (int y = first == 0 ? 1 : first; y < first + 2 && y < _img.rows; ++y) {
+    towardsRow(_img, _alphaWt, _channels, y, y - 1, y - 1);
+  }
+}
+
+RowOpIIRVertUp::RowOpIIRVertUp(cv::Mat& img, cv::Mat& weights)
+    : RowOperationBase(1, 1, static_cast<int>(rowPairTasks(img.rows))),
+      _alphaWt(weights),
+      _img(img),
+      _channels(img.channels()) {}
+
+void RowOpIIRVertUp::perform(unsigned int) {
+  if (_img.cols == 0) return;
+  for (int y = _img.rows - 2; y >= 0; --y) towardsRow(_img, _alphaWt, _channels, y, y + 1, y);
+}
+
+}  // namespace zaza
