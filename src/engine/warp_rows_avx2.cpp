@@ -338,7 +338,55 @@ ZAZA_HOT bool nearbyChroma(const ChromaPlane& p, __m256i xi, __m256i yi, __m256i
   return true;
 }
 
-// The chroma groups from pair 0 on; returns the first pair after them.
+// Sixteen pairs into dst from two pairs of 16-byte windows, when both halves of eight
+// lie close together as nearbyChroma requires (the plane's positions fitting 16 bits).
+// False, writing nothing, otherwise.
+ZAZA_HOT bool nearbyChroma16(const ChromaPlane& p, __m256i xi0, __m256i yi0, __m256i inside0, __m256i xi1, __m256i yi1,
+                             __m256i inside1, unsigned char* dst) {
+  if (!_mm256_testc_si256(_mm256_and_si256(inside0, inside1), _mm256_set1_epi32(-1))) return false;
+  const int xb0 = firstLane(xi0), xb1 = firstLane(xi1);
+  const int yb0 = std::min(firstLane(yi0), lastLane(yi0)), yb1 = std::min(firstLane(yi1), lastLane(yi1));
+  if (xb0 + 8 > p.pairs || xb1 + 8 > p.pairs) return false;
+  const __m256i dx = _mm256_sub_epi16(words16(xi0, xi1), _mm256_set_m128i(_mm_set1_epi16(static_cast<int16_t>(xb1)),
+                                                                          _mm_set1_epi16(static_cast<int16_t>(xb0))));
+  const __m256i dy = _mm256_sub_epi16(words16(yi0, yi1), _mm256_set_m128i(_mm_set1_epi16(static_cast<int16_t>(yb1)),
+                                                                          _mm_set1_epi16(static_cast<int16_t>(yb0))));
+  const __m256i near = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(dx, _mm256_set1_epi16(7)), dx),
+                                        _mm256_cmpeq_epi16(_mm256_min_epu16(dy, _mm256_set1_epi16(1)), dy));
+  if (!_mm256_testc_si256(near, _mm256_set1_epi32(-1))) return false;
+  const size_t s = p.rowStride;
+  const unsigned char* r0 = p.data + static_cast<size_t>(yb0) * s + 2 * static_cast<size_t>(xb0);
+  const unsigned char* r1 = p.data + static_cast<size_t>(yb1) * s + 2 * static_cast<size_t>(xb1);
+  const unsigned char* n0 = yb0 + 1 < p.rows ? r0 + s : r0;
+  const unsigned char* n1 = yb1 + 1 < p.rows ? r1 + s : r1;
+  const __m256i a = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(r1), reinterpret_cast<const __m128i*>(r0));
+  const __m256i b = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(n1), reinterpret_cast<const __m128i*>(n0));
+  const __m256i dx2 = _mm256_slli_epi16(dx, 1);
+  // Byte pairs (2 dx, 2 dx + 1) per lane.
+  const __m256i pick = _mm256_add_epi16(_mm256_or_si256(dx2, _mm256_slli_epi16(dx2, 8)), _mm256_set1_epi16(0x0100));
+  const __m256i lower = _mm256_cmpeq_epi16(dy, _mm256_set1_epi16(1));
+  const __m256i out = _mm256_blendv_epi8(_mm256_shuffle_epi8(a, pick), _mm256_shuffle_epi8(b, pick), lower);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+  return true;
+}
+
+// Eight chroma pairs (four when not two) at the positions' lanes.
+ZAZA_HOT void chromaStore8(const ChromaPlane& plane, __m256i xi, __m256i yi, __m256i inside, bool two,
+                           unsigned char* out) {
+  __m128i pairs;
+  if (!nearbyChroma(plane, xi, yi, inside, pairs)) {
+    const __m256i pair = gatherChroma(plane, xi, yi, inside);
+    pairs = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(pair, pair), 0x08));
+  }
+  if (two) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pairs);
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pairs);
+  }
+}
+
+// The chroma groups from pair 0 on; returns the first pair after them. After a row's
+// first group, sixteen pairs a step where the plane's positions fit 16 bits.
 template <bool kZeroOrInfiniteQ>
 unsigned int chromaGroups(const ChromaPlane& plane, const float* h, RowTerms terms, unsigned int dstPairs,
                           unsigned char* dst) {
@@ -346,26 +394,36 @@ unsigned int chromaGroups(const ChromaPlane& plane, const float* h, RowTerms ter
   const __m256 dv = _mm256_set1_ps(terms.d), ev = _mm256_set1_ps(terms.e), fv = _mm256_set1_ps(terms.f);
   const __m256 half = _mm256_set1_ps(0.5f);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const bool sixteen = plane.pairs < (1 << 14) && plane.rows < (1 << 15);
   unsigned int x = 0;
   __m128 prev = _mm_setzero_ps();
   for (bool first = true; x + 4 <= dstPairs; first = false) {
+    if (!first && sixteen && x + 16 <= dstPairs) {
+      const __m256 xf0 = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), lanes));
+      const __m256 xf1 = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x + 8)), lanes));
+      const __m256 w0 = groupPairReciprocals<kZeroOrInfiniteQ>(_mm256_fmadd_ps(h6, xf0, fv), false, true, prev);
+      const __m256 w1 = groupPairReciprocals<kZeroOrInfiniteQ>(_mm256_fmadd_ps(h6, xf1, fv), false, true, prev);
+      const __m256i xi0 = truncNaNToZero(_mm256_fmadd_ps(_mm256_fmadd_ps(h0, xf0, dv), w0, half));
+      const __m256i yi0 = truncNaNToZero(_mm256_fmadd_ps(_mm256_fmadd_ps(h3, xf0, ev), w0, half));
+      const __m256i xi1 = truncNaNToZero(_mm256_fmadd_ps(_mm256_fmadd_ps(h0, xf1, dv), w1, half));
+      const __m256i yi1 = truncNaNToZero(_mm256_fmadd_ps(_mm256_fmadd_ps(h3, xf1, ev), w1, half));
+      const __m256i inside0 = _mm256_and_si256(inRange(xi0, plane.pairLimit), inRange(yi0, plane.rowLimit));
+      const __m256i inside1 = _mm256_and_si256(inRange(xi1, plane.pairLimit), inRange(yi1, plane.rowLimit));
+      unsigned char* out = dst + 2 * static_cast<size_t>(x);
+      if (!nearbyChroma16(plane, xi0, yi0, inside0, xi1, yi1, inside1, out)) {
+        chromaStore8(plane, xi0, yi0, inside0, true, out);
+        chromaStore8(plane, xi1, yi1, inside1, true, out + 16);
+      }
+      x += 16;
+      continue;
+    }
     const bool two = x + 8 <= dstPairs;
     const __m256 xf = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), lanes));
     const __m256 w = groupPairReciprocals<kZeroOrInfiniteQ>(_mm256_fmadd_ps(h6, xf, fv), first, two, prev);
     const __m256i xi = truncNaNToZero(_mm256_fmadd_ps(_mm256_fmadd_ps(h0, xf, dv), w, half));
     const __m256i yi = truncNaNToZero(_mm256_fmadd_ps(_mm256_fmadd_ps(h3, xf, ev), w, half));
     const __m256i inside = _mm256_and_si256(inRange(xi, plane.pairLimit), inRange(yi, plane.rowLimit));
-    __m128i pairs;
-    if (!nearbyChroma(plane, xi, yi, inside, pairs)) {
-      const __m256i pair = gatherChroma(plane, xi, yi, inside);
-      pairs = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(pair, pair), 0x08));
-    }
-    unsigned char* out = dst + 2 * static_cast<size_t>(x);
-    if (two) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pairs);
-    } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pairs);
-    }
+    chromaStore8(plane, xi, yi, inside, two, dst + 2 * static_cast<size_t>(x));
     x += two ? 8 : 4;
   }
   return x;
