@@ -249,15 +249,20 @@ RegisteredFrame registerAndWrite(ZazaHandle handle, const Burst& burst, int anch
 
 // The road the spatial denoising took, from what the library logged.
 std::string roadName(size_t frames, const zaza_host::ProcessLog& log) {
-  if (log.anchorAlone) return "single frame (the good region is too small for the burst: the anchor alone)";
-  if (frames == 1) return "single frame";
+  const std::string notBuilt = " (this build's spatial denoising stage does nothing yet)";
+  if (log.anchorAlone) {
+    return "single frame (the good region is too small for the burst: the anchor alone)" +
+           (log.placeholderDenoising ? notBuilt : "");
+  }
+  if (frames == 1) return "single frame" + (log.placeholderDenoising ? notBuilt : "");
   if (log.netBlend) {
     const int steps = log.netBlend->confidenceSteps;
-    if (steps <= 3) return "low (net blend confidence " + std::to_string(steps) + "/32)";
-    if (steps >= 28) return "high (net blend confidence " + std::to_string(steps) + "/32)";
-    return "middle (net blend confidence " + std::to_string(steps) + "/32)";
+    const std::string confidence = " (net blend confidence " + std::to_string(steps) + "/32)";
+    if (steps <= 3) return "low" + confidence;
+    if (steps >= 28) return "high" + confidence;
+    return "middle" + confidence;
   }
-  if (log.placeholderDenoising) return "none (this build's spatial denoising stage does nothing yet)";
+  if (log.placeholderDenoising) return "none" + notBuilt;
   return "skip (little noise left after the averaging: not denoised)";
 }
 
