@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the library's main job: the host tool registering a
-# synthetic handheld burst (falls back to the benchmarks where the tool is absent).
+# synthetic handheld burst. Arguments go to the tool and are read from the caller's
+# working directory (image paths, --out). Shares build/ with scripts/test.sh and builds
+# only the tool and what it links.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
-if [ -x build/tools/zaza_host ]; then
-  exec build/tools/zaza_host "$@"
-else
-  exec build/bench/zaza_bench "$@"
-fi
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$repo/scripts/setup.sh"
+"$repo/scripts/configure.sh" "$repo/build" >/dev/null
+cmake --build "$repo/build" --target zaza_host
+exec "$repo/build/tools/zaza_host" "$@"

@@ -1,4 +1,6 @@
-// Command line of the host tool.
+// Command line of the host tool. Every value is parsed whole and checked against the
+// range that --help shows; a refused command line ends the tool with exit status 2
+// before it touches a file or renders a pixel.
 #pragma once
 
 #include <string>
@@ -7,6 +9,18 @@
 #include "support/synthetic_burst.h"
 
 namespace zaza_host {
+
+// Exit statuses of the tool.
+constexpr int kExitOk = 0;       // every frame registered and every file written
+constexpr int kExitFailure = 1;  // anything went wrong after the command line was accepted
+constexpr int kExitUsage = 2;    // the command line was refused
+
+// Limits of the synthetic burst.
+constexpr int kMaxSide = 16384;      // pixels per side
+constexpr int kMaxFrames = 64;       // the anchor included
+constexpr double kMaxShift = 256;    // pixels per axis
+constexpr double kMaxRotation = 10;  // degrees
+constexpr double kMaxNoise = 64;     // luma sigma
 
 struct HostOptions {
   // The configuration's seven values.
@@ -24,12 +38,17 @@ struct HostOptions {
 
   // The synthetic burst, used when no image files are given.
   zaza_test::BurstSettings burst;
+  // The synthetic-burst options given on the command line (refused with image files).
+  std::vector<std::string> burstOptionsGiven;
 
   std::vector<std::string> images;
 };
 
-// Parses argv; on an error or --help prints the usage (to stderr or stdout) and
-// returns false with `exitCode` set.
-bool parseHostOptions(int argc, char** argv, HostOptions& options, int& exitCode);
+enum class ParseResult { kRun, kHelpShown, kRefused };
+
+// Parses argv into `options`. --help prints the usage to stdout (kHelpShown); a
+// refused command line prints the reason, naming the option and its allowed range,
+// to stderr (kRefused).
+ParseResult parseHostOptions(int argc, char** argv, HostOptions& options);
 
 }  // namespace zaza_host

@@ -1,216 +1,306 @@
 // zaza_host: plays the camera pipeline host for one burst. It creates and configures an
 // instance, optionally has the burst selected and ordered by sharpness, marks each
-// frame running while it registers it to the anchor, and writes the registered frames
-// as PNG images together with their valid rectangles and the registration confidence.
+// frame running while it registers it to the anchor, and writes the anchor and the
+// registered frames as PNG images, reporting per frame whether the registration was
+// accepted, its valid rectangle and the registration confidence.
 //
 // Without image files it renders a synthetic handheld burst with known motion and also
 // reports how well each frame was aligned.
-#include <cstdarg>
+//
+// Exit status 0 only when every frame was registered and every file written; 1 for any
+// failure, named on stderr; 2 for a refused command line.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
+#include <new>
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/video/tracking.hpp>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "entry_status.h"
 #include "host_options.h"
 #include "interface/context.h"
+#include "library_log.h"
 #include "orvix_zaza_t4.h"
+#include "residual.h"
+#include "run_output.h"
 #include "support/synthetic_burst.h"
 
 namespace {
 
-bool gVerbose = false;
-std::mutex gLogMutex;
-std::string gLastRegisterTotal;
-
-}  // namespace
-
-// The library's log lines come here (the tool exports this definition, which takes
-// precedence over the system log's): kept for the summary, printed with --verbose.
-extern "C" __attribute__((visibility("default"))) int __android_log_print(int prio, const char* tag, const char* fmt,
-                                                                          ...) {
-  char buf[1024];
-  va_list ap;
-  va_start(ap, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  std::lock_guard<std::mutex> lock(gLogMutex);
-  const std::string line(buf);
-  if (line.find("ZazaRegister: Total") != std::string::npos) gLastRegisterTotal = line;
-  if (gVerbose) std::fprintf(stderr, "%c/%s: %s\n", "??VDIWEFS"[prio & 7], tag, buf);
-  return n;
-}
-
-namespace {
-
+using zaza_host::HostOptions;
 using zaza_test::Nv21Frame;
 
-// Residual misalignment of a registered frame against the anchor, in pixels: the
-// homography W with registered(W p) = anchor(p) up to gain and offset is estimated by
-// enhanced correlation (ECC, which ignores the warp's slight darkening) at half size
-// inside the valid rectangle, and its mean displacement over the frame is returned.
-// For a frame rendered through H and registered through Hr, W = Hr^-1 H, so this is
-// how far the applied homography is from the true one. -1 when ECC does not converge.
-double residualMisalignment(const cv::Mat& anchorY, const cv::Mat& registeredY, const cv::Rect& roi) {
-  cv::Mat a, r;
-  cv::resize(anchorY, a, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
-  cv::resize(registeredY, r, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
-  cv::Mat mask = cv::Mat::zeros(a.size(), CV_8UC1);
-  const cv::Rect inner =
-      cv::Rect(roi.x / 2 + 8, roi.y / 2 + 8, roi.width / 2 - 16, roi.height / 2 - 16) & cv::Rect(0, 0, a.cols, a.rows);
-  if (inner.width < 32 || inner.height < 32) return -1.0;
-  mask(inner).setTo(255);
-  cv::Mat W = cv::Mat::eye(3, 3, CV_32F);
-  try {
-    cv::findTransformECC(a, r, W, cv::MOTION_HOMOGRAPHY,
-                         cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 1e-5), mask, 1);
-  } catch (const cv::Exception&) {
-    return -1.0;
-  }
-  cv::Mat W64;
-  W.convertTo(W64, CV_64F);
-  const cv::Mat S = (cv::Mat_<double>(3, 3) << 2, 0, 0, 0, 2, 0, 0, 0, 1);
-  const cv::Mat full = S * W64 * S.inv();
-  return zaza_test::meanGridDistance(full, cv::Mat::eye(3, 3, CV_64F), anchorY.size());
+void expectOk(const std::string& entry, uint32_t status) {
+  if (status != ZAZA_OK) throw std::runtime_error(entry + " returned " + zaza_host::statusName(status));
 }
 
-bool loadImages(const std::vector<std::string>& paths, std::vector<Nv21Frame>& frames) {
+// One instance of the library, destroyed also when the run fails.
+class Instance {
+ public:
+  Instance() : handle_(Mfnry303()) {
+    if (handle_ == nullptr) throw std::runtime_error("Mfnry303 returned no instance (out of memory)");
+  }
+  ~Instance() {
+    if (handle_ != nullptr) Mfnry404(handle_);
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  ZazaHandle get() const { return handle_; }
+  void destroy() {
+    const ZazaHandle h = handle_;
+    handle_ = nullptr;
+    expectOk("Mfnry404", Mfnry404(h));
+  }
+
+ private:
+  ZazaHandle handle_;
+};
+
+double msSince(int64_t t0) { return static_cast<double>(cv::getTickCount() - t0) * 1000.0 / cv::getTickFrequency(); }
+
+std::string rectText(const ZazaRect& r) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "x=%d y=%d w=%d h=%d", r.x, r.y, r.width, r.height);
+  return buf;
+}
+
+struct Burst {
+  std::vector<Nv21Frame> frames;
+  std::vector<cv::Mat> truth;      // anchor-to-frame homographies of a synthetic burst
+  std::vector<std::string> names;  // the input files, when read from files
+};
+
+// "frame 3", or "frame 3 (c.jpg)" for a burst read from files.
+std::string frameLabel(const Burst& burst, int index) {
+  std::string label = "frame " + std::to_string(index);
+  if (!burst.names.empty()) label += " (" + burst.names[static_cast<size_t>(index)] + ")";
+  return label;
+}
+
+void checkInputsExist(const std::vector<std::string>& paths) {
+  for (const std::string& p : paths) {
+    std::error_code ec;
+    if (!std::filesystem::exists(p, ec)) throw std::runtime_error("cannot read " + p + ": no such file");
+    if (!std::filesystem::is_regular_file(p, ec)) throw std::runtime_error("cannot read " + p + ": not a file");
+  }
+}
+
+Burst loadImages(const std::vector<std::string>& paths) {
+  Burst burst;
   for (const std::string& p : paths) {
     const cv::Mat bgr = cv::imread(p, cv::IMREAD_COLOR);
-    if (bgr.empty()) {
-      std::fprintf(stderr, "cannot read %s\n", p.c_str());
-      return false;
+    if (bgr.empty()) throw std::runtime_error("cannot read " + p + ": not an image OpenCV can decode");
+    if (!burst.frames.empty() && bgr.size() != burst.frames[0].y.size()) {
+      throw std::runtime_error(p + ": size " + std::to_string(bgr.cols) + "x" + std::to_string(bgr.rows) +
+                               " differs from the first image's");
     }
-    if (!frames.empty() && bgr.size() != frames[0].y.size()) {
-      std::fprintf(stderr, "%s: size %dx%d differs from the first image's\n", p.c_str(), bgr.cols, bgr.rows);
-      return false;
-    }
-    frames.push_back(zaza_test::bgrToNv21(bgr));
+    burst.frames.push_back(zaza_test::bgrToNv21(bgr));
+    burst.names.push_back(p);
   }
-  return true;
+  std::printf("burst of %zu image files, %dx%d\n", paths.size(), burst.frames[0].y.cols, burst.frames[0].y.rows);
+  return burst;
+}
+
+Burst renderSynthetic(const zaza_test::BurstSettings& s) {
+  std::printf(
+      "rendering a synthetic burst: %d frames of %dx%d, shifts up to %g px, rotations up to %g deg, "
+      "noise %g, seed %llu\n",
+      s.frames, s.size.width, s.size.height, s.maxShift, s.maxRotationDeg, s.noiseSigma,
+      static_cast<unsigned long long>(s.seed));
+  const int64_t t0 = cv::getTickCount();
+  zaza_test::SyntheticBurst rendered = zaza_test::renderBurst(s);
+  std::printf("rendered in %.1f ms\n", msSince(t0));
+  Burst burst;
+  burst.frames = std::move(rendered.frames);
+  burst.truth = std::move(rendered.truth);
+  return burst;
+}
+
+// The frames the sharpness entry keeps, by input index, sharpest first.
+std::vector<int> selectBySharpness(ZazaHandle handle, const Burst& burst) {
+  // The burst as the host holds it: plane pointers, in capture order.
+  std::vector<uint8_t*> yPlanes, vuPlanes;
+  for (const Nv21Frame& f : burst.frames) {
+    yPlanes.push_back(f.y.data);
+    vuPlanes.push_back(f.vu.data);
+  }
+  const Nv21Frame& first = burst.frames[0];
+  const size_t n = yPlanes.size();
+  std::vector<uint8_t*> yKept(n, nullptr), vuKept(n, nullptr);
+  const uint32_t kept = EstimateSharpnessScoreAndSortAnchorToFirst(
+      handle, yPlanes.data(), vuPlanes.data(), static_cast<uint32_t>(first.y.step[0]),
+      static_cast<uint32_t>(first.vu.step[0]), static_cast<uint32_t>(first.y.cols), static_cast<uint32_t>(first.y.rows),
+      static_cast<uint32_t>(n), yKept.data(), vuKept.data());
+  if (kept == 0 || kept > n) {
+    throw std::runtime_error("EstimateSharpnessScoreAndSortAnchorToFirst kept " + std::to_string(kept) + " of " +
+                             std::to_string(n) + " frames");
+  }
+  std::vector<int> order;
+  std::vector<bool> isKept(n, false);
+  for (uint32_t k = 0; k < kept; ++k) {
+    size_t i = 0;
+    while (i < n && !(yPlanes[i] == yKept[k] && vuPlanes[i] == vuKept[k])) ++i;
+    if (i == n || isKept[i]) {
+      throw std::runtime_error("EstimateSharpnessScoreAndSortAnchorToFirst returned planes that are not the burst's");
+    }
+    isKept[i] = true;
+    order.push_back(static_cast<int>(i));
+  }
+  std::printf("sharpness selection kept %u of %zu frames, sharpest first:", kept, n);
+  for (int i : order) std::printf(" %d", i);
+  if (kept < n) {
+    std::printf("; dropped:");
+    for (size_t i = 0; i < n; ++i) {
+      if (!isKept[i]) std::printf(" %zu", i);
+    }
+  }
+  std::printf("\n");
+  return order;
+}
+
+// Registers frame `index` of the burst to the anchor, marked running around the call,
+// reports the result and writes the registered frame. Returns the residual
+// misalignment when the burst is synthetic and it could be measured.
+std::optional<double> registerAndWrite(ZazaHandle handle, const Burst& burst, int anchor, int index,
+                                       zaza_host::RunOutput& output) {
+  const Nv21Frame& a = burst.frames[static_cast<size_t>(anchor)];
+  const Nv21Frame& f = burst.frames[static_cast<size_t>(index)];
+  const int W = f.y.cols;
+  const int H = f.y.rows;
+  const std::string label = frameLabel(burst, index);
+  std::printf("%s: registering\n", label.c_str());
+
+  Nv21Frame out{cv::Mat(H, W, CV_8UC1, cv::Scalar(0)), cv::Mat(H / 2, W / 2, CV_8UC2, cv::Scalar(128, 128))};
+  ZazaRect rect{0, 0, 0, 0};
+  zaza_host::resetRegisterLog();
+  const int64_t t0 = cv::getTickCount();
+  ZazaSetFrameRunningState(handle, 1);
+  const uint32_t status =
+      MfnriKtXNRGAUM(handle, a.y.data, 0, static_cast<uint32_t>(a.y.step[0]), 0, f.y.data, f.vu.data,
+                     static_cast<uint32_t>(f.y.step[0]), static_cast<uint32_t>(f.vu.step[0]), static_cast<uint32_t>(W),
+                     static_cast<uint32_t>(H), out.y.data, out.vu.data, static_cast<uint32_t>(out.y.step[0]),
+                     static_cast<uint32_t>(out.vu.step[0]), 0, &rect);
+  ZazaSetFrameRunningState(handle, 0);
+  const double entryMs = msSince(t0);
+  expectOk("MfnriKtXNRGAUM for " + label, status);
+  const zaza_host::RegisterLog log = zaza_host::registerLog();
+
+  // The library copies frames below its smallest size unwarped without trying to
+  // register them.
+  std::string verdict;
+  if (W < ZAZA_MIN_REGISTER_SIZE || H < ZAZA_MIN_REGISTER_SIZE) {
+    verdict = "too small to register (under " + std::to_string(ZAZA_MIN_REGISTER_SIZE) + " px), copied unwarped";
+  } else {
+    verdict = log.rejected ? "registration rejected for blending (too many outliers)" : "registration accepted";
+    verdict += log.warped ? ", warped" : ", no acceptable homography: copied unwarped";
+  }
+  const zaza::ZazaContext* ctx = zaza::contextFromHandle(handle);  // read for the report only
+  std::printf("%s: %s, valid rect %s, registration confidence after this frame %.6f\n", label.c_str(), verdict.c_str(),
+              rectText(rect).c_str(), static_cast<double>(ctx->transform_confidence));
+  if (log.totalMs) {
+    std::printf("  %.2f ms in the register entry (the library's own time: %.2f ms)\n", entryMs, *log.totalMs);
+  } else {
+    std::printf("  %.2f ms in the register entry (the library reported no time)\n", entryMs);
+  }
+
+  std::optional<double> residual;
+  if (!burst.truth.empty()) {
+    const cv::Mat trueH = burst.truth[static_cast<size_t>(index)] * burst.truth[static_cast<size_t>(anchor)].inv();
+    const double motion = zaza_test::meanGridDistance(trueH, cv::Mat::eye(3, 3, CV_64F), cv::Size(W, H));
+    std::printf("  true motion %.2f px, residual misalignment after registration ", motion);
+    residual = zaza_host::residualMisalignment(a.y, out.y, cv::Rect(rect.x, rect.y, rect.width, rect.height));
+    if (residual) {
+      std::printf("%.3f px\n", *residual);
+    } else {
+      std::printf("not measurable\n");
+    }
+  }
+
+  const std::string name = zaza_host::frameFileName(index, false);
+  output.writeImage(name, zaza_test::nv21ToBgr(out));
+  std::printf("  wrote %s\n", name.c_str());
+  return residual;
+}
+
+int run(int argc, char** argv) {
+  // Progress lines appear as they happen, also when stdout is a pipe or a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  HostOptions opt;
+  switch (zaza_host::parseHostOptions(argc, argv, opt)) {
+    case zaza_host::ParseResult::kHelpShown:
+      return zaza_host::kExitOk;
+    case zaza_host::ParseResult::kRefused:
+      return zaza_host::kExitUsage;
+    case zaza_host::ParseResult::kRun:
+      break;
+  }
+  zaza_host::setLibraryLogVerbose(opt.verbose);
+
+  // Everything that can be refused without work is checked first: the inputs exist and
+  // the output folder takes files.
+  checkInputsExist(opt.images);
+  zaza_host::RunOutput output(opt.outDir);
+
+  Burst burst = opt.images.empty() ? renderSynthetic(opt.burst) : loadImages(opt.images);
+  Instance instance;
+  expectOk("Mfnrjmf9K6K5NQ",
+           Mfnrjmf9K6K5NQ(instance.get(), opt.enableGyro, opt.imageRegDesc, opt.imageRegMode, opt.deghostingStrength,
+                          opt.localMotionSmoothingStrength, opt.dtfYStrength, opt.dtfChromaStrength));
+  std::vector<int> order(burst.frames.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  if (opt.sharpness) order = selectBySharpness(instance.get(), burst);
+
+  const int anchor = order[0];
+  const std::string anchorName = zaza_host::frameFileName(anchor, true);
+  output.writeImage(anchorName, zaza_test::nv21ToBgr(burst.frames[static_cast<size_t>(anchor)]));
+  std::printf("%s: the anchor, wrote %s\n", frameLabel(burst, anchor).c_str(), anchorName.c_str());
+  if (order.size() == 1) std::printf("one frame: nothing to register\n");
+
+  double sumResidual = 0;
+  int measured = 0;
+  for (size_t k = 1; k < order.size(); ++k) {
+    const std::optional<double> residual = registerAndWrite(instance.get(), burst, anchor, order[k], output);
+    if (residual) {
+      sumResidual += *residual;
+      ++measured;
+    }
+  }
+  if (measured > 0) {
+    std::printf("mean residual misalignment: %.3f px over %d frames\n", sumResidual / measured, measured);
+  }
+
+  instance.destroy();
+  const size_t replaced = output.commit();
+  std::string dir = output.dir().string();
+  if (dir.back() != '/') dir += '/';
+  std::printf("%zu files written to %s", output.names().size(), dir.c_str());
+  if (replaced > 0) std::printf(" (replacing the previous run's %zu frame files)", replaced);
+  std::printf("\n");
+  return zaza_host::kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  zaza_host::HostOptions opt;
-  int exitCode = 0;
-  if (!zaza_host::parseHostOptions(argc, argv, opt, exitCode)) return exitCode;
-  gVerbose = opt.verbose;
-
-  std::vector<Nv21Frame> frames;
-  std::vector<cv::Mat> truth;  // anchor-to-frame homographies of a synthetic burst
-  if (opt.images.empty()) {
-    const zaza_test::BurstSettings& settings = opt.burst;
-    std::printf("synthetic burst: %d frames of %dx%d, shifts up to %.1f px, rotations up to %.2f deg, noise %.1f\n",
-                settings.frames, settings.size.width, settings.size.height, settings.maxShift, settings.maxRotationDeg,
-                settings.noiseSigma);
-    zaza_test::SyntheticBurst burst = zaza_test::renderBurst(settings);
-    frames = std::move(burst.frames);
-    truth = std::move(burst.truth);
-  } else if (!loadImages(opt.images, frames)) {
-    return 1;
+  // Every failure ends here as one line on stderr and exit status 1; the output folder
+  // keeps what it held before the run.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zaza_host: out of memory\n");
+  } catch (const cv::Exception& e) {
+    std::fprintf(stderr, "zaza_host: OpenCV error in %s: %s\n", e.func.c_str(), e.err.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zaza_host: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "zaza_host: unexpected failure\n");
   }
-  if (frames.size() < 2) {
-    std::fprintf(stderr, "a burst needs at least two frames\n");
-    return 1;
-  }
-  const int W = frames[0].y.cols;
-  const int H = frames[0].y.rows;
-
-  ZazaHandle handle = Mfnry303();
-  if (handle == nullptr) {
-    std::fprintf(stderr, "Mfnry303: out of memory\n");
-    return 1;
-  }
-  uint32_t status = Mfnrjmf9K6K5NQ(handle, opt.enableGyro, opt.imageRegDesc, opt.imageRegMode, opt.deghostingStrength,
-                                   opt.localMotionSmoothingStrength, opt.dtfYStrength, opt.dtfChromaStrength);
-  if (status != ZAZA_OK) {
-    std::fprintf(stderr, "Mfnrjmf9K6K5NQ: status 0x%x\n", status);
-    Mfnry404(handle);
-    return 1;
-  }
-
-  // The burst as the host holds it: plane pointers, in capture order.
-  std::vector<uint8_t*> yPlanes, vuPlanes;
-  for (Nv21Frame& f : frames) {
-    yPlanes.push_back(f.y.data);
-    vuPlanes.push_back(f.vu.data);
-  }
-  const uint32_t strideY = static_cast<uint32_t>(frames[0].y.step[0]);
-  const uint32_t strideVU = static_cast<uint32_t>(frames[0].vu.step[0]);
-  std::vector<int> order(frames.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  if (opt.sharpness) {
-    std::vector<uint8_t*> yKept(yPlanes.size()), vuKept(vuPlanes.size());
-    const uint32_t kept = EstimateSharpnessScoreAndSortAnchorToFirst(
-        handle, yPlanes.data(), vuPlanes.data(), strideY, strideVU, static_cast<uint32_t>(W), static_cast<uint32_t>(H),
-        static_cast<uint32_t>(yPlanes.size()), yKept.data(), vuKept.data());
-    order.clear();
-    for (uint32_t k = 0; k < kept; ++k) {
-      for (size_t i = 0; i < yPlanes.size(); ++i) {
-        if (yPlanes[i] == yKept[k]) order.push_back(static_cast<int>(i));
-      }
-    }
-    std::printf("sharpness selection kept %u of %zu frames, order:", kept, frames.size());
-    for (int i : order) std::printf(" %d", i);
-    std::printf("\n");
-  }
-
-  std::error_code ec;
-  std::filesystem::create_directories(opt.outDir, ec);
-  const int anchor = order[0];
-  cv::imwrite(opt.outDir + "/frame_0_anchor.png", zaza_test::nv21ToBgr(frames[static_cast<size_t>(anchor)]));
-
-  const zaza::ZazaContext* ctx = zaza::contextFromHandle(handle);  // read for the report only
-  double sumResidual = 0;
-  int measured = 0;
-  for (size_t k = 1; k < order.size(); ++k) {
-    const Nv21Frame& f = frames[static_cast<size_t>(order[k])];
-    Nv21Frame out{cv::Mat(H, W, CV_8UC1, cv::Scalar(0)), cv::Mat(H / 2, W / 2, CV_8UC2, cv::Scalar(128, 128))};
-    ZazaRect rect{0, 0, 0, 0};
-    ZazaSetFrameRunningState(handle, 1);
-    status = MfnriKtXNRGAUM(handle, yPlanes[static_cast<size_t>(anchor)], 0, strideY, 0, f.y.data, f.vu.data, strideY,
-                            strideVU, static_cast<uint32_t>(W), static_cast<uint32_t>(H), out.y.data, out.vu.data,
-                            static_cast<uint32_t>(out.y.step[0]), static_cast<uint32_t>(out.vu.step[0]), 0, &rect);
-    ZazaSetFrameRunningState(handle, 0);
-    if (status != ZAZA_OK) {
-      std::fprintf(stderr, "MfnriKtXNRGAUM, frame %d: status 0x%x\n", order[k], status);
-      continue;
-    }
-    const std::string name = opt.outDir + "/frame_" + std::to_string(k) + "_registered.png";
-    cv::imwrite(name, zaza_test::nv21ToBgr(out));
-    std::printf("frame %d: valid rect {%d, %d, %d, %d}, confidence %.6f", order[k], rect.x, rect.y, rect.width,
-                rect.height, static_cast<double>(ctx->transform_confidence));
-    if (!truth.empty()) {
-      const cv::Mat trueH = truth[static_cast<size_t>(order[k])] * truth[static_cast<size_t>(anchor)].inv();
-      const double motion = zaza_test::meanGridDistance(trueH, cv::Mat::eye(3, 3, CV_64F), cv::Size(W, H));
-      const double residual = residualMisalignment(frames[static_cast<size_t>(anchor)].y, out.y,
-                                                   cv::Rect(rect.x, rect.y, rect.width, rect.height));
-      std::printf(", true motion %.2f px, residual after registration ", motion);
-      if (residual >= 0) {
-        std::printf("%.3f px", residual);
-        sumResidual += residual;
-        ++measured;
-      } else {
-        std::printf("not measurable");
-      }
-    }
-    const size_t ms = gLastRegisterTotal.find("Total ");
-    if (ms != std::string::npos) {
-      std::string t = gLastRegisterTotal.substr(ms + 6);
-      while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
-      std::printf(", %s", t.c_str());
-    }
-    std::printf("\n");
-    std::fflush(stdout);
-  }
-  if (measured > 0)
-    std::printf("mean residual misalignment: %.3f px over %d frames\n", sumResidual / measured, measured);
-  std::printf("registered frames written to %s/\n", opt.outDir.c_str());
-  Mfnry404(handle);
-  return 0;
+  std::fflush(stdout);
+  return zaza_host::kExitFailure;
 }

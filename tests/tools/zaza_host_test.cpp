@@ -1,0 +1,251 @@
+// The host tool run as a user runs it: its binary in a scratch folder, judged by its
+// exit status, its messages and the files it leaves behind.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int exitCode = -1;  // -1 when the tool did not exit normally (a crash)
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Every entry of a folder, hidden ones included, sorted; empty for a missing folder.
+std::vector<std::string> listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (!fs::exists(dir)) return names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> frameFiles(int anchor, const std::vector<int>& registered) {
+  char buf[64];
+  std::vector<std::string> names;
+  std::snprintf(buf, sizeof buf, "frame_%02d_anchor.png", anchor);
+  names.push_back(buf);
+  for (int i : registered) {
+    std::snprintf(buf, sizeof buf, "frame_%02d_registered.png", i);
+    names.push_back(buf);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ZazaHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string base = (fs::temp_directory_path() / "zaza_host_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(base.data()), nullptr);
+    root_ = base;
+    work_ = root_ / "work";
+    fs::create_directory(work_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Runs the tool with `work_` as its working directory.
+  ToolRun run(const std::vector<std::string>& args) {
+    std::string cmd = "cd " + quoted(work_.string()) + " && " + quoted(ZAZA_HOST_PATH);
+    for (const std::string& a : args) cmd += " " + quoted(a);
+    cmd += " >" + quoted((root_ / "stdout").string()) + " 2>" + quoted((root_ / "stderr").string());
+    const int status = std::system(cmd.c_str());
+    ToolRun r;
+    if (status != -1 && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    r.out = readFile(root_ / "stdout");
+    r.err = readFile(root_ / "stderr");
+    return r;
+  }
+
+  // Every file of `names` in `dir` decodes as an image of `size`.
+  static void expectDecodable(const fs::path& dir, const std::vector<std::string>& names, cv::Size size) {
+    for (const std::string& n : names) {
+      const cv::Mat img = cv::imread((dir / n).string(), cv::IMREAD_COLOR);
+      ASSERT_FALSE(img.empty()) << n;
+      EXPECT_EQ(img.size(), size) << n;
+    }
+  }
+
+  fs::path root_;
+  fs::path work_;
+};
+
+TEST_F(ZazaHostTest, RefusedCommandLineExitsTwoNamingOptionAndRangeBeforeAnyWork) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string allowed;  // expected in the message beside the option's name
+  };
+  const Case cases[] = {
+      {{"--size", "64x48garbage"}, "1 to 16384"},
+      {{"--size", "0x48"}, "1 to 16384"},
+      {{"--size", "16385x8"}, "1 to 16384"},
+      {{"--size", "64"}, "1 to 16384"},
+      {{"--frames", "0"}, "1 to 64"},
+      {{"--frames", "65"}, "1 to 64"},
+      {{"--frames", "2.5"}, "1 to 64"},
+      {{"--shift", "1e9"}, "0 to 256"},
+      {{"--rotation", "-1"}, "0 to 10"},
+      {{"--noise", "nan"}, "0 to 64"},
+      {{"--seed", "-1"}, "0 to 18446744073709551615"},
+      {{"--seed", "18446744073709551616"}, "0 to 18446744073709551615"},
+      {{"--mode", "2"}, "0 or 1"},
+      {{"--gyro", "0.5"}, "0 or 1"},
+      {{"--dtf-y", "inf"}, "finite"},
+      {{"--deghosting", "0.5x"}, "finite"},
+      {{"--smoothing", "1e39"}, "finite"},
+      {{"--out", ""}, "folder"},
+      {{"--size"}, "1 to 16384"},
+      {{"--bogus"}, "unknown option"},
+      {{"--noise", "4", "a.png"}, "synthetic burst"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = run(c.args);
+    const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(r.exitCode, 2) << what;
+    EXPECT_NE(r.err.find(c.args[0]), std::string::npos) << what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.allowed), std::string::npos) << what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << what;
+    EXPECT_TRUE(listing(work_).empty()) << what << ": created files";
+  }
+}
+
+TEST_F(ZazaHostTest, HelpShowsEveryRangeAndExitsZero) {
+  const ToolRun r = run({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* s : {"--size", "1 to 16384", "--frames", "1 to 64", "--seed", "0 to 18446744073709551615", "--mode",
+                        "0 or 1", "--dtf-chroma", "finite", "exit status"}) {
+    EXPECT_NE(r.out.find(s), std::string::npos) << s;
+  }
+}
+
+TEST_F(ZazaHostTest, UnusableOutputOrInputExitsOneBeforeRendering) {
+  std::ofstream(work_ / "file.txt") << "a file, not a folder";
+  std::ofstream(work_ / "bad.png") << "not an image";
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // expected in the message
+  };
+  const Case cases[] = {
+      {{"--out", "file.txt", "--size", "32x32"}, "file.txt"},
+      {{"--out", "file.txt/sub", "--size", "32x32"}, "file.txt/sub"},
+      {{"missing.png"}, "missing.png"},
+      {{"bad.png"}, "bad.png"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = run(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.args[0];
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.out.find("rendering"), std::string::npos) << c.args[0];
+    EXPECT_EQ(r.out.find("wrote"), std::string::npos) << c.args[0];
+    // No output files, and no staging folder left behind.
+    EXPECT_TRUE(listing(work_ / "zaza_host_out").empty()) << c.args[0];
+  }
+}
+
+TEST_F(ZazaHostTest, DefaultBurstWritesEveryFrameDecodable) {
+  const ToolRun r = run({"--size", "320x240"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const fs::path out = work_ / "zaza_host_out";
+  const std::vector<std::string> expected = frameFiles(0, {1, 2, 3, 4, 5});
+  EXPECT_EQ(listing(out), expected);
+  expectDecodable(out, expected, cv::Size(320, 240));
+  EXPECT_NE(r.out.find("mean residual misalignment"), std::string::npos) << r.out;
+}
+
+// Sizes the library accepts but does not register, and one-frame bursts: the tool
+// neither crashes nor reports a number it could not measure.
+TEST_F(ZazaHostTest, TinyFramesAndSingleFrameBurstsSucceed) {
+  struct Case {
+    std::string size;
+    std::string frames;
+    std::vector<int> registered;
+  };
+  const Case cases[] = {
+      {"1x1", "3", {1, 2}}, {"7x5", "2", {1}}, {"1x64", "2", {1}}, {"33x17", "2", {1}}, {"64x48", "1", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string out = "out_" + c.size + "_" + c.frames;
+    const ToolRun r = run({"--size", c.size, "--frames", c.frames, "--out", out});
+    ASSERT_EQ(r.exitCode, 0) << c.size << ": " << r.err;
+    const std::vector<std::string> expected = frameFiles(0, c.registered);
+    EXPECT_EQ(listing(work_ / out), expected) << c.size;
+    const size_t x = c.size.find('x');
+    expectDecodable(work_ / out, expected, cv::Size(std::stoi(c.size.substr(0, x)), std::stoi(c.size.substr(x + 1))));
+    if (!c.registered.empty()) {
+      EXPECT_NE(r.out.find("not measurable"), std::string::npos) << c.size << ": " << r.out;
+    }
+  }
+}
+
+// A run replaces exactly the previous run's frame files, and a failed run leaves the
+// folder as it was.
+TEST_F(ZazaHostTest, OutputFolderHoldsOneCompleteRun) {
+  const fs::path out = work_ / "zaza_host_out";
+  ASSERT_EQ(run({"--size", "64x48", "--frames", "4"}).exitCode, 0);
+  ASSERT_EQ(listing(out), frameFiles(0, {1, 2, 3}));
+  std::ofstream(out / "notes.txt") << "the user's own file";
+
+  ASSERT_EQ(run({"--size", "64x48", "--frames", "2"}).exitCode, 0);
+  std::vector<std::string> expected = frameFiles(0, {1});
+  expected.push_back("notes.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listing(out), expected);
+
+  // Fails after the output folder was prepared: the second input does not decode.
+  std::ofstream(work_ / "bad.png") << "not an image";
+  ASSERT_TRUE(cv::imwrite((work_ / "good.png").string(), cv::Mat(48, 64, CV_8UC3, cv::Scalar(10, 20, 30))));
+  const ToolRun failed = run({"good.png", "bad.png"});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(listing(out), expected);
+}
+
+// With the sharpness selection the printed frame numbers, the kept order and the file
+// names are one numbering: the frame's place in the input.
+TEST_F(ZazaHostTest, SharpnessOrderAndFileNamesShareOneNumbering) {
+  const ToolRun r = run({"--size", "160x120", "--frames", "5", "--sharpness"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string key = "sharpest first:";
+  const size_t at = r.out.find(key);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::istringstream kept(r.out.substr(at + key.size(), r.out.find_first_of(";\n", at) - at - key.size()));
+  std::vector<int> order;
+  for (int i; kept >> i;) order.push_back(i);
+  ASSERT_FALSE(order.empty());
+
+  const std::vector<int> registered(order.begin() + 1, order.end());
+  EXPECT_EQ(listing(work_ / "zaza_host_out"), frameFiles(order[0], registered));
+  EXPECT_NE(r.out.find("frame " + std::to_string(order[0]) + ": the anchor"), std::string::npos) << r.out;
+  for (int i : registered) {
+    EXPECT_NE(r.out.find("frame " + std::to_string(i) + ": registering"), std::string::npos) << i;
+  }
+}
+
+}  // namespace
