@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "registration/ncc_match.h"
+#include "registration/warped_window.h"
 
 namespace zaza {
 namespace {
@@ -60,27 +61,26 @@ bool searchRect(const cv::Mat& B, const cv::Point_<float>& pB, const cv::Size_<i
 
 inline int clampIndex(int i, int last) { return std::min(std::max(i, 0), last); }
 
-// Rounding half away from zero, as std::round, without the library call: v - trunc(v)
-// is exact.
-template <typename T>
-inline T roundHalfAway(T v) {
-  const T t = std::trunc(v);
-  return std::fabs(v - t) >= T(0.5) ? t + std::copysign(T(1), v) : t;
-}
+using warped_window_detail::Plane;
+using warped_window_detail::roundHalfAway;
+
+Plane planeOf(const cv::Mat& B) { return {B.data, B.step[0], B.cols, B.rows}; }
 
 }  // namespace
 
-float sampleForWarpedTracking(const cv::Mat& B, double x, double y) {
+namespace warped_window_detail {
+
+float sampleAt(const Plane& B, double x, double y) {
   const int fx = static_cast<int>(std::floor(x)), fy = static_cast<int>(std::floor(y));
   const int x0 = clampIndex(fx, B.cols - 1), x1 = clampIndex(fx + 1, B.cols - 1);
   const int y0 = clampIndex(fy, B.rows - 1), y1 = clampIndex(fy + 1, B.rows - 1);
-  const uint8_t* r0 = B.data + static_cast<size_t>(y0) * B.step[0];
-  const uint8_t* r1 = B.data + static_cast<size_t>(y1) * B.step[0];
+  const uint8_t* r0 = B.data + static_cast<size_t>(y0) * B.step;
+  const uint8_t* r1 = B.data + static_cast<size_t>(y1) * B.step;
   const int b00 = r0[x0], b01 = r0[x1], b10 = r1[x0], b11 = r1[x1];
   const int activity = std::abs(b11 - b01) + std::abs(b00 - b01) + std::abs(b00 - b10) + std::abs(b11 - b10);
   if (activity >= 51) {
     const size_t ny = static_cast<size_t>(roundHalfAway(y)), nx = static_cast<size_t>(roundHalfAway(x));
-    return B.data[ny * B.step[0] + nx];
+    return B.data[ny * B.step + nx];
   }
   const double ax = static_cast<double>(x1) - x, bx = x - static_cast<double>(x0);
   const double ay = static_cast<double>(y1) - y, by = y - static_cast<double>(y0);
@@ -101,6 +101,29 @@ float sampleForWarpedTracking(const cv::Mat& B, double x, double y) {
   value = add(value, bx * ay, b01);
   value = add(value, ax * by, b10);
   return add(value, bx * by, b11);
+}
+
+bool sampleWindowReference(const Plane& B, const double* H, const double* X, const double* Y, int n, uint8_t* value,
+                           float* mapX, float* mapY) {
+  const double lastX = static_cast<double>(B.cols - 1), lastY = static_cast<double>(B.rows - 1);
+  for (int i = 0; i < n; ++i) {
+    const double w = H[6] * X[i] + H[7] * Y[i] + H[8];
+    const double xp = (H[0] * X[i] + H[1] * Y[i] + H[2]) / w;
+    const double yp = (H[3] * X[i] + H[4] * Y[i] + H[5]) / w;
+    if (!std::isfinite(xp) || !std::isfinite(yp)) return false;
+    const double x = std::max(std::min(xp, lastX), 0.0);
+    const double y = std::max(std::min(yp, lastY), 0.0);
+    mapX[i] = static_cast<float>(roundHalfAway(x));
+    mapY[i] = static_cast<float>(roundHalfAway(y));
+    value[i] = static_cast<uint8_t>(roundHalfAway(sampleAt(B, x, y)));
+  }
+  return true;
+}
+
+}  // namespace warped_window_detail
+
+float sampleForWarpedTracking(const cv::Mat& B, double x, double y) {
+  return warped_window_detail::sampleAt(planeOf(B), x, y);
 }
 
 bool trackNCCPerGrid(const cv::Mat& A, const cv::Mat& B, const cv::Point_<float>& pA, const cv::Point_<float>& pB,
@@ -142,25 +165,35 @@ bool trackNCCPerGridWarped(const cv::Mat& A, const cv::Mat& B, const cv::Point_<
   Scratch<uint8_t, 18 * 32> windowBuf(stride * static_cast<size_t>(ht));
   Scratch<float, 18 * 18> mapX(static_cast<size_t>(wd) * ht), mapY(static_cast<size_t>(wd) * ht);
 
+  // Window positions in the order of their writes (columns outer, rows inner): where the
+  // window is clipped, later samples overwrite earlier ones in its last column or row.
   const int hw = searchSize.width / 2, hh = searchSize.height / 2;
+  const int n = 4 * hw * hh;
+  Scratch<double, 18 * 18> X(n), Y(n);
+  Scratch<uint8_t, 18 * 18> values(n);
+  Scratch<float, 18 * 18> sampleX(n), sampleY(n);
   const float cx = roundHalfAway(pA.x), cy = roundHalfAway(pA.y);
-  const double lastX = static_cast<double>(B.cols - 1), lastY = static_cast<double>(B.rows - 1);
-  for (int dx = -hw; dx < hw; ++dx) {
-    for (int dy = -hh; dy < hh; ++dy) {
-      const double X = static_cast<double>(cx + static_cast<float>(dx));
-      const double Y = static_cast<double>(cy + static_cast<float>(dy));
-      const double w = H[6] * X + H[7] * Y + H[8];
-      const double xp = (H[0] * X + H[1] * Y + H[2]) / w;
-      const double yp = (H[3] * X + H[4] * Y + H[5]) / w;
-      if (!std::isfinite(xp) || !std::isfinite(yp)) return false;
-      const double x = std::max(std::min(xp, lastX), 0.0);
-      const double y = std::max(std::min(yp, lastY), 0.0);
+  for (int dx = -hw, i = 0; dx < hw; ++dx) {
+    for (int dy = -hh; dy < hh; ++dy, ++i) {
+      X.data()[i] = static_cast<double>(cx + static_cast<float>(dx));
+      Y.data()[i] = static_cast<double>(cy + static_cast<float>(dy));
+    }
+  }
+#if defined(ZAZA_WARPED_WINDOW_AVX2)
+  const bool finite = warped_window_detail::sampleWindowAvx2(planeOf(B), H, X.data(), Y.data(), n, values.data(),
+                                                             sampleX.data(), sampleY.data());
+#else
+  const bool finite = warped_window_detail::sampleWindowReference(planeOf(B), H, X.data(), Y.data(), n, values.data(),
+                                                                  sampleX.data(), sampleY.data());
+#endif
+  if (!finite) return false;
+  for (int dx = -hw, i = 0; dx < hw; ++dx) {
+    for (int dy = -hh; dy < hh; ++dy, ++i) {
       const int u = std::min(hw + dx, wd - 1);
       const int v = std::min(hh + dy, ht - 1);
-      mapX.data()[v * wd + u] = static_cast<float>(roundHalfAway(x));
-      mapY.data()[v * wd + u] = static_cast<float>(roundHalfAway(y));
-      windowBuf.data()[static_cast<size_t>(v) * stride + u] =
-          static_cast<uint8_t>(roundHalfAway(sampleForWarpedTracking(B, x, y)));
+      mapX.data()[v * wd + u] = sampleX.data()[i];
+      mapY.data()[v * wd + u] = sampleY.data()[i];
+      windowBuf.data()[static_cast<size_t>(v) * stride + u] = values.data()[i];
     }
   }
 
