@@ -305,9 +305,12 @@ TEST(WholeBurst, AbortsFromAnotherThreadAtRandomMoments) {
 
     std::uniform_real_distribution<double> delay(0.0, processOnly ? 1.2 * processUs : fullUs);
     const auto wait = std::chrono::microseconds(static_cast<int64_t>(delay(rng)));
+    // The delay counts from the start of the calls it aims at.
+    std::atomic<bool> go{false};
     std::thread aborter;
     if (trial > 0) {
-      aborter = std::thread([handle, wait] {
+      aborter = std::thread([handle, wait, &go] {
+        while (!go.load()) std::this_thread::yield();
         std::this_thread::sleep_for(wait);
         EXPECT_EQ(ZazaAbortFrame(handle), 0u);
       });
@@ -315,6 +318,7 @@ TEST(WholeBurst, AbortsFromAnotherThreadAtRandomMoments) {
 
     bool gaveUp = false;
     if (!processOnly) {
+      go = true;
       for (int i = 1; i < s.frames && !gaveUp; ++i) gaveUp = !registerFrame(i, true);
     }
     if (gaveUp) {
@@ -329,11 +333,15 @@ TEST(WholeBurst, AbortsFromAnotherThreadAtRandomMoments) {
       ZazaRect goodRoi{-1, -1, -1, -1};
       float confidence = -9.0f;
       uint32_t blended = 4321;
+      go = true;
+      const auto p0 = std::chrono::steady_clock::now();
       ZazaSetFrameRunningState(handle, 1);
       const uint32_t st =
           MfnryPGmb6U2bt(handle, ys.data(), vus.data(), static_cast<uint32_t>(ys.size()), strideY, strideVU, W, H,
                          out.y.data, out.vu.data, strideY, strideVU, rects.data(), 0, &goodRoi, &confidence, &blended);
       ZazaSetFrameRunningState(handle, 0);
+      if (trial == 0)
+        processUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - p0).count();
       ASSERT_TRUE(st == ZAZA_OK || st == ZAZA_ERR_ABORTED) << "process status " << st;
       const bool untouched = cv::countNonZero(out.y) == 0;
       if (st == ZAZA_ERR_ABORTED && goodRoi.x == -1) {
