@@ -101,7 +101,7 @@ void pairReference(const uint8_t* row, int pair, int t0, int t1, uint8_t* dst);
 // The vector paths. The chroma deinterleaving writes the right tile's pairs before the
 // left tile's: where the two destinations overlap (the right one starting more than k
 // pairs after the left one), the left tile's pair stays, as in the scalar order.
-#if defined(__AVX2__)
+#if defined(__AVX2__) && !defined(ZAZA_SCALAR_ROWS)
 #define ZAZA_LAYOUT_AVX2 1
 void interleave8Avx2(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, const uint8_t* p4,
                      const uint8_t* p5, const uint8_t* p6, const uint8_t* p7, int width, uint8_t* dst);
@@ -119,7 +119,7 @@ void duplicateToPairsAvx2(const uint8_t* src, int n, uint8_t* dst);
 void upsampleMaskAvx2(const uint8_t* src, int srcCols, int factor, bool pairs, int n, uint8_t* dst);
 #endif
 
-#if defined(__aarch64__)
+#if defined(__aarch64__) && !defined(ZAZA_SCALAR_ROWS)
 #define ZAZA_LAYOUT_NEON 1
 void interleave8Neon(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, const uint8_t* p4,
                      const uint8_t* p5, const uint8_t* p6, const uint8_t* p7, int width, uint8_t* dst);

@@ -40,14 +40,14 @@ void exponentsReference(const uint8_t* grad, unsigned int n, uint16_t c0, uint8_
 void roundingShiftsReference(const uint8_t* expInt, unsigned int n, uint8_t* out, unsigned int i0);
 void squareReference(uint8_t* weights, unsigned int n);
 
-#if defined(__AVX2__)
+#if defined(__AVX2__) && !defined(ZAZA_SCALAR_ROWS)
 #define ZAZA_LINK_WEIGHTS_AVX2 1
 void linkWeightsAvx2(const uint8_t* grad, unsigned int n, uint16_t c0, uint8_t c1, const int16_t* mask,
                      const uint8_t* lutBase, const int8_t* lutSlope, uint8_t* expInt, uint8_t* expFrac, uint8_t* out);
 void squareAvx2(uint8_t* weights, unsigned int n);
 #endif
 
-#if defined(__aarch64__)
+#if defined(__aarch64__) && !defined(ZAZA_SCALAR_ROWS)
 #define ZAZA_LINK_WEIGHTS_NEON 1
 void linkWeightsNeon(const uint8_t* grad, unsigned int n, uint16_t c0, uint8_t c1, const int16_t* mask,
                      const uint8_t* lutBase, const int8_t* lutSlope, uint8_t* expInt, uint8_t* expFrac, uint8_t* out);

@@ -37,13 +37,13 @@ void towardsRowReference(int16_t* row, const int16_t* neighbour, const uint8_t* 
 // The vector paths: the horizontal passes one eight-lane pixel per step (other channel
 // counts by the scalar definition), the vertical step 16 values per step with the rest
 // of the row by the scalar definition.
-#if defined(__AVX2__)
+#if defined(__AVX2__) && !defined(ZAZA_SCALAR_ROWS)
 #define ZAZA_RECURSIVE_PASS_AVX2 1
 void horizontalAvx2(int16_t* row, const uint8_t* weights, int pixels, int channels);
 void towardsRowAvx2(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
 #endif
 
-#if defined(__aarch64__)
+#if defined(__aarch64__) && !defined(ZAZA_SCALAR_ROWS)
 #define ZAZA_RECURSIVE_PASS_NEON 1
 void horizontalNeon(int16_t* row, const uint8_t* weights, int pixels, int channels);
 void towardsRowNeon(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
