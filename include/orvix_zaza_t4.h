@@ -104,8 +104,15 @@ ZAZA_API uint32_t MfnriKtXNRGAUM(ZazaHandle handle, uint8_t* anchorYPlane, uint6
                                  ZazaRect* validRect);
 
 /* Blends the anchor (element 0) and the registered frames into the output planes.
- * frameRects holds each frame's valid rectangle (element 0 is not read). Returns
- * ZAZA_OK, ZAZA_ERR_ABORTED or ZAZA_ERR_INVALID_HANDLE. */
+ * frameRects holds each frame's valid rectangle (element 0 is not read; frameRects
+ * may be null for a single frame). goodRoi receives the good region, blendConfidence
+ * the blend confidence and nFramesBlended the number of frames blended (0 when the
+ * call stopped early). Output planes may overlap input planes. Returns ZAZA_OK;
+ * ZAZA_ERR_ABORTED when the frame was aborted (before the work started: no output
+ * written; during it: goodRoi, blendConfidence and nFramesBlended written);
+ * ZAZA_ERR_INVALID_HANDLE; ZAZA_ERR_INVALID_ARGUMENT, nothing written, for nFrames
+ * or a size of 0, a null pointer for a non-empty plane or an output, or a non-zero
+ * stride shorter than a row; ZAZA_ERR_OUT_OF_MEMORY or ZAZA_ERR_INTERNAL. */
 ZAZA_API uint32_t MfnryPGmb6U2bt(ZazaHandle handle, uint8_t** yPlanes, uint8_t** vuPlanes, uint32_t nFrames,
                                  uint32_t srcStrideY, uint32_t srcStrideVU, uint32_t width, uint32_t height,
                                  uint8_t* dstYPlane, uint8_t* dstVUPlane, uint32_t dstStrideY, uint32_t dstStrideVU,
