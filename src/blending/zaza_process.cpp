@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "blending/motion_mask_stage.h"
 #include "blending/noise_estimation.h"
 #include "engine/log_tags.h"
 
@@ -19,8 +20,8 @@ void logPlaceholder(const char* stage) {
 
 ProcessStages libraryProcessStages() {
   ProcessStages stages;
-  stages.motionMasks = [](ProcessCall&) { logPlaceholder("computeVectorOfMotionMasks"); };
-  stages.blendConfidence = [](ProcessCall&) { logPlaceholder("blend confidence"); };
+  stages.motionMasks = [](ProcessCall& call) { computeVectorOfMotionMasks(call); };
+  stages.blendConfidence = addBlendConfidence;
   // The averaging's result when every mask marks motion: the anchor.
   stages.average = [](const std::vector<cv::Mat>& cropsY, const std::vector<cv::Mat>& cropsVU,
                       const std::vector<cv::Mat>&, cv::Mat& outCropY, cv::Mat& outCropVU) {
