@@ -1,13 +1,16 @@
-// The averaging stages of the process call on a 4000 x 3000 good region: the masked
-// temporal average of ten frames on the pool, its accumulate and normalise row kernels
-// on one thread (bytes of output per second), and the weight map of ten masks on the
-// calling thread.
+// The averaging and mixing stages of the process call on a 4000 x 3000 good region:
+// the masked temporal average of ten frames on the pool, its accumulate and normalise
+// row kernels on one thread (bytes of output per second), the weight map of ten masks
+// on the calling thread, and both endings of the final mixing on their sixteen
+// threads, with their luma row kernels on one thread.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
 #include <vector>
 
 #include "blending/averaging_weights.h"
+#include "blending/final_mixing.h"
+#include "blending/final_mixing_rows.h"
 #include "blending/masked_average.h"
 #include "blending/masked_average_rows.h"
 
@@ -79,5 +82,43 @@ void BM_WeightMapTenMasks(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (kWidth / 4) * (kHeight / 4));
 }
 BENCHMARK(BM_WeightMapTenMasks)->Unit(benchmark::kMillisecond);
+
+void BM_AnchorAveraging(benchmark::State& state) {
+  const Burst& b = burst();
+  cv::Mat outY = b.y[1].clone(), outVU = b.vu[1].clone();
+  for (auto _ : state) {
+    runAnchorAveraging(outY, outVU, b.y[0], b.vu[0]);
+    benchmark::DoNotOptimize(outY.data);
+  }
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3 / 2);
+}
+BENCHMARK(BM_AnchorAveraging)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SpatioTemporalBalancing(benchmark::State& state) {
+  const Burst& b = burst();
+  cv::Mat outY = b.y[2].clone(), outVU = b.vu[2].clone();
+  for (auto _ : state) {
+    runSpatioTemporalBalancing(outY, outVU, b.y, b.vu, b.masks[1], 20, 14);
+    benchmark::DoNotOptimize(outY.data);
+  }
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3 / 2);
+}
+BENCHMARK(BM_SpatioTemporalBalancing)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One luma row of each ending.
+void BM_MixingLumaRowKernels(benchmark::State& state) {
+  const Burst& b = burst();
+  std::vector<unsigned char> dst(b.y[2].ptr(5), b.y[2].ptr(5) + kWidth);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      anchorAverageRow(dst.data(), b.y[0].ptr(5), kWidth);
+    } else {
+      balanceLumaRow(dst.data(), b.y[0].ptr(5), b.y[1].ptr(5), b.masks[1].ptr(1), 20, 14, 0, kWidth);
+    }
+    benchmark::DoNotOptimize(dst.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kWidth);
+}
+BENCHMARK(BM_MixingLumaRowKernels)->Arg(0)->Arg(1);
 
 }  // namespace

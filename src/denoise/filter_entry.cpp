@@ -27,9 +27,9 @@ void copyUnfiltered(const cv::Mat& src, cv::OutputArray dst, int type) {
 
 }  // namespace
 
-void LynDTFilter::filter(cv::InputArray guide, cv::InputArray srcY, cv::InputArray, cv::OutputArray dstY,
-                         cv::OutputArray, double sigmaSpatialY, double sigmaRangeY, double, double, cv::InputArray mask,
-                         int iterations, bool) {
+void LynDTFilter::filter(cv::InputArray guide, cv::InputArray srcY, cv::InputArray srcVU, cv::OutputArray dstY,
+                         cv::OutputArray dstVU, double sigmaSpatialY, double sigmaRangeY, double sigmaSpatialVU,
+                         double sigmaRangeVU, cv::InputArray mask, int iterations, bool) {
   const cv::Mat g = guide.getMat();
   const cv::Mat y = srcY.getMat();
   const cv::Mat m = mask.getMat();
@@ -46,6 +46,19 @@ void LynDTFilter::filter(cv::InputArray guide, cv::InputArray srcY, cv::InputArr
   }
   const int64_t t1 = cv::getTickCount();
 
+  if (!srcVU.empty()) {
+    const cv::Mat vu = srcVU.getMat();
+    if (const char* fault = chromaInputFault(g, vu, m)) {
+      __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\t\t%s: DTF VU not filtered: %s\n", kFilterName, fault);
+      if (vu.type() == CV_8UC2) copyUnfiltered(vu, dstVU, CV_8UC2);
+    } else {
+      dstVU.create(vu.rows, vu.cols, CV_8UC2);
+      cv::Mat dVU = dstVU.getMat();
+      // The chroma half's own copy of the mask (an empty one stays empty).
+      const cv::Mat maskVU = m.clone();
+      _filterVU(g, vu, maskVU, dVU, atLeastOne(sigmaSpatialVU), atLeastOne(sigmaRangeVU), n, false);
+    }
+  }
   const int64_t t2 = cv::getTickCount();
 
   __android_log_print(ZAZA_LOG_ERROR, kInnerLogTag, "\t\t%s: DTF Y: %f ms\n", kFilterName, msBetween(t0, t1));

@@ -1,5 +1,6 @@
 #include "denoise/filter_inputs.h"
 
+#include "denoise/chroma_layout.h"
 #include "denoise/filter_chain.h"
 
 namespace zaza {
@@ -20,7 +21,8 @@ const char* chromaInputFault(const cv::Mat& guide, const cv::Mat& srcVU, const c
   if (srcVU.type() != CV_8UC2) return "srcVU is not CV_8UC2";
   if (srcVU.dims != 2 || srcVU.rows < 12 || srcVU.cols < 12) return "srcVU is too small";
   if (guide.type() != CV_8UC1 || guide.dims != 2) return "guide is not CV_8UC1";
-  if (guide.rows / 2 < chromaTileExtent(srcVU.rows) || guide.cols / 2 < chromaTileExtent(srcVU.cols)) {
+  const cv::Size tile = chromaTileSize(srcVU.size());
+  if (guide.rows / 2 < tile.height || guide.cols / 2 < tile.width) {
     return "guide is smaller than twice the tiles";
   }
   if (holdsPixels(mask) && mask.type() != CV_8UC1) return "mask is not CV_8UC1";

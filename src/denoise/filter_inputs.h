@@ -2,13 +2,9 @@
 // the inputs fit, else a short text naming what does not.
 #pragma once
 
-#include <cmath>
 #include <opencv2/core.hpp>
 
 namespace zaza {
-
-// Tile sizes of a chroma plane of `pairs` x `rows`: half of each, rounded up, plus 6.
-inline int chromaTileExtent(int size) { return static_cast<int>(std::ceil(size * 0.5) + 6.0); }
 
 // srcY and guide CV_8UC1 of one size, even and at least 4o x 2o (o = 6 for a height that
 // is a multiple of 4, else 7: 24 x 12 or 28 x 14), a mask, when given, CV_8UC1.

@@ -185,24 +185,107 @@ inline void store4(unsigned char* dst, __m128i v) {
   std::memcpy(dst, &word, sizeof word);
 }
 
-// The luma groups from column x on; returns the first column after them.
+// Two vectors of eight 32-bit lanes as sixteen 16-bit words in lane order (saturated).
+ZAZA_HOT __m256i words16(__m256i a, __m256i b) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8); }
+
+// Sixteen bilinear samples at (X0, Y0) and (X1, Y1) in 16-bit lanes, when both halves
+// of eight lie close together as nearbyPairs requires (the plane narrower and lower
+// than 2^15, so positions fit 16 bits): each half reads its own three 16-byte windows.
+// The weighted sum fits 16 bits (at most 254 * 255). False, writing nothing, otherwise.
+ZAZA_HOT bool lumaSample16(const LumaPlane& p, __m256 X0, __m256 Y0, __m256 X1, __m256 Y1, unsigned char* dst) {
+  const __m256i xi0 = truncNaNToZero(X0), xi1 = truncNaNToZero(X1);
+  const __m256i yi0 = truncNaNToZero(Y0), yi1 = truncNaNToZero(Y1);
+  const __m256i inside = words16(_mm256_and_si256(inRange(xi0, p.wLimit), inRange(yi0, p.hLimit)),
+                                 _mm256_and_si256(inRange(xi1, p.wLimit), inRange(yi1, p.hLimit)));
+  if (!_mm256_testc_si256(inside, _mm256_set1_epi32(-1))) return false;
+  const int xb0 = firstLane(xi0), xb1 = firstLane(xi1);
+  const int yb0 = std::min(firstLane(yi0), lastLane(yi0)), yb1 = std::min(firstLane(yi1), lastLane(yi1));
+  if (xb0 + 16 > p.width || xb1 + 16 > p.width) return false;
+  const __m256i dx = _mm256_sub_epi16(words16(xi0, xi1), _mm256_set_m128i(_mm_set1_epi16(static_cast<int16_t>(xb1)),
+                                                                          _mm_set1_epi16(static_cast<int16_t>(xb0))));
+  const __m256i dy = _mm256_sub_epi16(words16(yi0, yi1), _mm256_set_m128i(_mm_set1_epi16(static_cast<int16_t>(yb1)),
+                                                                          _mm_set1_epi16(static_cast<int16_t>(yb0))));
+  // 0 <= dx <= 14 and 0 <= dy <= 1, as unsigned words (offsets below 0 wrap high).
+  const __m256i near = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(dx, _mm256_set1_epi16(14)), dx),
+                                        _mm256_cmpeq_epi16(_mm256_min_epu16(dy, _mm256_set1_epi16(1)), dy));
+  if (!_mm256_testc_si256(near, _mm256_set1_epi32(-1))) return false;
+
+  const size_t s = p.rowStride;
+  const unsigned char* r0 = p.row0 + static_cast<size_t>(yb0) * s + static_cast<size_t>(xb0);
+  const unsigned char* r1 = p.row0 + static_cast<size_t>(yb1) * s + static_cast<size_t>(xb1);
+  const unsigned char* c0 = yb0 + 2 < p.height ? r0 + 2 * s : r0;
+  const unsigned char* c1 = yb1 + 2 < p.height ? r1 + 2 * s : r1;
+  const __m256i a = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(r1), reinterpret_cast<const __m128i*>(r0));
+  const __m256i b =
+      _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(r1 + s), reinterpret_cast<const __m128i*>(r0 + s));
+  const __m256i c = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(c1), reinterpret_cast<const __m128i*>(c0));
+  // Per half: the eight left samples' bytes dx, then the eight right ones' dx + 1.
+  const __m256i pick = _mm256_packus_epi16(dx, _mm256_add_epi16(dx, _mm256_set1_epi16(1)));
+  const __m256i lowerWords = _mm256_cmpeq_epi16(dy, _mm256_set1_epi16(1));
+  const __m256i lower = _mm256_packs_epi16(lowerWords, lowerWords);
+  const __m256i ta = _mm256_shuffle_epi8(a, pick), tb = _mm256_shuffle_epi8(b, pick), tc = _mm256_shuffle_epi8(c, pick);
+  const __m256i top = _mm256_blendv_epi8(ta, tb, lower), bottom = _mm256_blendv_epi8(tb, tc, lower);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i s00 = _mm256_unpacklo_epi8(top, zero), s01 = _mm256_unpackhi_epi8(top, zero);
+  const __m256i s10 = _mm256_unpacklo_epi8(bottom, zero), s11 = _mm256_unpackhi_epi8(bottom, zero);
+
+  const __m256i fx = words16(fraction256(X0), fraction256(X1)), fy = words16(fraction256(Y0), fraction256(Y1));
+  const __m256i c255 = _mm256_set1_epi16(255);
+  const __m256i cfx = _mm256_sub_epi16(c255, fx), cfy = _mm256_sub_epi16(c255, fy);
+  const __m256i w00 = _mm256_srli_epi16(_mm256_mullo_epi16(cfx, cfy), 8);
+  const __m256i w01 = _mm256_srli_epi16(_mm256_mullo_epi16(fx, cfy), 8);
+  const __m256i w10 = _mm256_srli_epi16(_mm256_mullo_epi16(cfx, fy), 8);
+  const __m256i w11 = _mm256_srli_epi16(_mm256_mullo_epi16(fx, fy), 8);
+  __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(w00, s00), _mm256_mullo_epi16(w01, s01));
+  sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(w10, s10));
+  sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(w11, s11));
+  const __m256i out = _mm256_srli_epi16(sum, 8);
+  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(out, out), 0x08);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
+  return true;
+}
+
+// Eight luma samples at (X, Y) stored as two words of four.
+ZAZA_HOT void lumaStore8(const LumaPlane& plane, __m256 X, __m256 Y, bool two, unsigned char* dst) {
+  const __m256i out32 = lumaSample8(plane, X, Y);
+  const __m256i out8 = _mm256_packus_epi16(_mm256_packus_epi32(out32, out32), out32);
+  store4(dst, _mm256_castsi256_si128(out8));
+  if (two) store4(dst + 4, _mm256_extracti128_si256(out8, 1));
+}
+
+// The luma groups from column x on; returns the first column after them. After a row's
+// first group, sixteen columns a step where the plane's positions fit 16 bits.
 template <bool kZeroOrInfiniteQ>
 unsigned int lumaGroups(const LumaPlane& plane, const float* h, RowTerms terms, unsigned int x, unsigned int dstWidth,
                         unsigned char* dst) {
   const __m256 h0 = _mm256_set1_ps(h[0]), h3 = _mm256_set1_ps(h[3]), h6 = _mm256_set1_ps(h[6]);
   const __m256 dv = _mm256_set1_ps(terms.d), ev = _mm256_set1_ps(terms.e), fv = _mm256_set1_ps(terms.f);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const bool sixteen = plane.width < (1 << 15) && plane.height < (1 << 15);
   __m128 prev = _mm_setzero_ps();
   for (bool first = true; x + 4 <= dstWidth; first = false) {
+    if (!first && sixteen && x + 16 <= dstWidth) {
+      const __m256 xf0 = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), lanes));
+      const __m256 xf1 = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x + 8)), lanes));
+      const __m256 w0 = groupPairReciprocals<kZeroOrInfiniteQ>(_mm256_fmadd_ps(h6, xf0, fv), false, true, prev);
+      const __m256 w1 = groupPairReciprocals<kZeroOrInfiniteQ>(_mm256_fmadd_ps(h6, xf1, fv), false, true, prev);
+      const __m256 X0 = _mm256_mul_ps(_mm256_fmadd_ps(h0, xf0, dv), w0);
+      const __m256 Y0 = _mm256_mul_ps(_mm256_fmadd_ps(h3, xf0, ev), w0);
+      const __m256 X1 = _mm256_mul_ps(_mm256_fmadd_ps(h0, xf1, dv), w1);
+      const __m256 Y1 = _mm256_mul_ps(_mm256_fmadd_ps(h3, xf1, ev), w1);
+      if (!lumaSample16(plane, X0, Y0, X1, Y1, dst + x)) {
+        lumaStore8(plane, X0, Y0, true, dst + x);
+        lumaStore8(plane, X1, Y1, true, dst + x + 8);
+      }
+      x += 16;
+      continue;
+    }
     const bool two = x + 8 <= dstWidth;
     const __m256 xf = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), lanes));
     const __m256 w = groupPairReciprocals<kZeroOrInfiniteQ>(_mm256_fmadd_ps(h6, xf, fv), first, two, prev);
     const __m256 X = _mm256_mul_ps(_mm256_fmadd_ps(h0, xf, dv), w);
     const __m256 Y = _mm256_mul_ps(_mm256_fmadd_ps(h3, xf, ev), w);
-    const __m256i out32 = lumaSample8(plane, X, Y);
-    const __m256i out8 = _mm256_packus_epi16(_mm256_packus_epi32(out32, out32), out32);
-    store4(dst + x, _mm256_castsi256_si128(out8));
-    if (two) store4(dst + x + 4, _mm256_extracti128_si256(out8, 1));
+    lumaStore8(plane, X, Y, two, dst + x);
     x += two ? 8 : 4;
   }
   return x;
@@ -255,7 +338,55 @@ ZAZA_HOT bool nearbyChroma(const ChromaPlane& p, __m256i xi, __m256i yi, __m256i
   return true;
 }
 
-// The chroma groups from pair 0 on; returns the first pair after them.
+// Sixteen pairs into dst from two pairs of 16-byte windows, when both halves of eight
+// lie close together as nearbyChroma requires (the plane's positions fitting 16 bits).
+// False, writing nothing, otherwise.
+ZAZA_HOT bool nearbyChroma16(const ChromaPlane& p, __m256i xi0, __m256i yi0, __m256i inside0, __m256i xi1, __m256i yi1,
+                             __m256i inside1, unsigned char* dst) {
+  if (!_mm256_testc_si256(_mm256_and_si256(inside0, inside1), _mm256_set1_epi32(-1))) return false;
+  const int xb0 = firstLane(xi0), xb1 = firstLane(xi1);
+  const int yb0 = std::min(firstLane(yi0), lastLane(yi0)), yb1 = std::min(firstLane(yi1), lastLane(yi1));
+  if (xb0 + 8 > p.pairs || xb1 + 8 > p.pairs) return false;
+  const __m256i dx = _mm256_sub_epi16(words16(xi0, xi1), _mm256_set_m128i(_mm_set1_epi16(static_cast<int16_t>(xb1)),
+                                                                          _mm_set1_epi16(static_cast<int16_t>(xb0))));
+  const __m256i dy = _mm256_sub_epi16(words16(yi0, yi1), _mm256_set_m128i(_mm_set1_epi16(static_cast<int16_t>(yb1)),
+                                                                          _mm_set1_epi16(static_cast<int16_t>(yb0))));
+  const __m256i near = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(dx, _mm256_set1_epi16(7)), dx),
+                                        _mm256_cmpeq_epi16(_mm256_min_epu16(dy, _mm256_set1_epi16(1)), dy));
+  if (!_mm256_testc_si256(near, _mm256_set1_epi32(-1))) return false;
+  const size_t s = p.rowStride;
+  const unsigned char* r0 = p.data + static_cast<size_t>(yb0) * s + 2 * static_cast<size_t>(xb0);
+  const unsigned char* r1 = p.data + static_cast<size_t>(yb1) * s + 2 * static_cast<size_t>(xb1);
+  const unsigned char* n0 = yb0 + 1 < p.rows ? r0 + s : r0;
+  const unsigned char* n1 = yb1 + 1 < p.rows ? r1 + s : r1;
+  const __m256i a = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(r1), reinterpret_cast<const __m128i*>(r0));
+  const __m256i b = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(n1), reinterpret_cast<const __m128i*>(n0));
+  const __m256i dx2 = _mm256_slli_epi16(dx, 1);
+  // Byte pairs (2 dx, 2 dx + 1) per lane.
+  const __m256i pick = _mm256_add_epi16(_mm256_or_si256(dx2, _mm256_slli_epi16(dx2, 8)), _mm256_set1_epi16(0x0100));
+  const __m256i lower = _mm256_cmpeq_epi16(dy, _mm256_set1_epi16(1));
+  const __m256i out = _mm256_blendv_epi8(_mm256_shuffle_epi8(a, pick), _mm256_shuffle_epi8(b, pick), lower);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+  return true;
+}
+
+// Eight chroma pairs (four when not two) at the positions' lanes.
+ZAZA_HOT void chromaStore8(const ChromaPlane& plane, __m256i xi, __m256i yi, __m256i inside, bool two,
+                           unsigned char* out) {
+  __m128i pairs;
+  if (!nearbyChroma(plane, xi, yi, inside, pairs)) {
+    const __m256i pair = gatherChroma(plane, xi, yi, inside);
+    pairs = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(pair, pair), 0x08));
+  }
+  if (two) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pairs);
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pairs);
+  }
+}
+
+// The chroma groups from pair 0 on; returns the first pair after them. After a row's
+// first group, sixteen pairs a step where the plane's positions fit 16 bits.
 template <bool kZeroOrInfiniteQ>
 unsigned int chromaGroups(const ChromaPlane& plane, const float* h, RowTerms terms, unsigned int dstPairs,
                           unsigned char* dst) {
@@ -263,26 +394,36 @@ unsigned int chromaGroups(const ChromaPlane& plane, const float* h, RowTerms ter
   const __m256 dv = _mm256_set1_ps(terms.d), ev = _mm256_set1_ps(terms.e), fv = _mm256_set1_ps(terms.f);
   const __m256 half = _mm256_set1_ps(0.5f);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const bool sixteen = plane.pairs < (1 << 14) && plane.rows < (1 << 15);
   unsigned int x = 0;
   __m128 prev = _mm_setzero_ps();
   for (bool first = true; x + 4 <= dstPairs; first = false) {
+    if (!first && sixteen && x + 16 <= dstPairs) {
+      const __m256 xf0 = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), lanes));
+      const __m256 xf1 = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x + 8)), lanes));
+      const __m256 w0 = groupPairReciprocals<kZeroOrInfiniteQ>(_mm256_fmadd_ps(h6, xf0, fv), false, true, prev);
+      const __m256 w1 = groupPairReciprocals<kZeroOrInfiniteQ>(_mm256_fmadd_ps(h6, xf1, fv), false, true, prev);
+      const __m256i xi0 = truncNaNToZero(_mm256_fmadd_ps(_mm256_fmadd_ps(h0, xf0, dv), w0, half));
+      const __m256i yi0 = truncNaNToZero(_mm256_fmadd_ps(_mm256_fmadd_ps(h3, xf0, ev), w0, half));
+      const __m256i xi1 = truncNaNToZero(_mm256_fmadd_ps(_mm256_fmadd_ps(h0, xf1, dv), w1, half));
+      const __m256i yi1 = truncNaNToZero(_mm256_fmadd_ps(_mm256_fmadd_ps(h3, xf1, ev), w1, half));
+      const __m256i inside0 = _mm256_and_si256(inRange(xi0, plane.pairLimit), inRange(yi0, plane.rowLimit));
+      const __m256i inside1 = _mm256_and_si256(inRange(xi1, plane.pairLimit), inRange(yi1, plane.rowLimit));
+      unsigned char* out = dst + 2 * static_cast<size_t>(x);
+      if (!nearbyChroma16(plane, xi0, yi0, inside0, xi1, yi1, inside1, out)) {
+        chromaStore8(plane, xi0, yi0, inside0, true, out);
+        chromaStore8(plane, xi1, yi1, inside1, true, out + 16);
+      }
+      x += 16;
+      continue;
+    }
     const bool two = x + 8 <= dstPairs;
     const __m256 xf = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), lanes));
     const __m256 w = groupPairReciprocals<kZeroOrInfiniteQ>(_mm256_fmadd_ps(h6, xf, fv), first, two, prev);
     const __m256i xi = truncNaNToZero(_mm256_fmadd_ps(_mm256_fmadd_ps(h0, xf, dv), w, half));
     const __m256i yi = truncNaNToZero(_mm256_fmadd_ps(_mm256_fmadd_ps(h3, xf, ev), w, half));
     const __m256i inside = _mm256_and_si256(inRange(xi, plane.pairLimit), inRange(yi, plane.rowLimit));
-    __m128i pairs;
-    if (!nearbyChroma(plane, xi, yi, inside, pairs)) {
-      const __m256i pair = gatherChroma(plane, xi, yi, inside);
-      pairs = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(pair, pair), 0x08));
-    }
-    unsigned char* out = dst + 2 * static_cast<size_t>(x);
-    if (two) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pairs);
-    } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pairs);
-    }
+    chromaStore8(plane, xi, yi, inside, two, dst + 2 * static_cast<size_t>(x));
     x += two ? 8 : 4;
   }
   return x;

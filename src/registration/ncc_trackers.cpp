@@ -17,12 +17,13 @@ namespace {
 template <typename T, size_t kCapacity>
 class Scratch {
  public:
-  explicit Scratch(size_t n) {
+  // Zeroed unless the caller writes every entry before reading it.
+  explicit Scratch(size_t n, bool zeroed = true) {
     if (n > kCapacity) {
       _heap.assign(n, T());
       _data = _heap.data();
     } else {
-      std::fill(_local, _local + n, T());
+      if (zeroed) std::fill(_local, _local + n, T());
       _data = _local;
     }
   }
@@ -162,38 +163,59 @@ bool trackNCCPerGridWarped(const cv::Mat& A, const cv::Mat& B, const cv::Point_<
   // of its pixels.
   const int wd = sr.width, ht = sr.height;
   const size_t stride = (static_cast<size_t>(wd) + 16) & ~static_cast<size_t>(15);
-  Scratch<uint8_t, 18 * 32> windowBuf(stride * static_cast<size_t>(ht));
-  Scratch<float, 18 * 18> mapX(static_cast<size_t>(wd) * ht), mapY(static_cast<size_t>(wd) * ht);
-
-  // Window positions in the order of their writes (columns outer, rows inner): where the
-  // window is clipped, later samples overwrite earlier ones in its last column or row.
   const int hw = searchSize.width / 2, hh = searchSize.height / 2;
+  // A window that B does not clip gets every pixel once, in any order; a clipped one
+  // gets its pixels in the order of the writes below, later samples overwriting earlier
+  // ones in its last column or row, and keeps 0 where none falls.
+  const bool whole = wd == 2 * hw && ht == 2 * hh;
+  Scratch<uint8_t, 18 * 32> windowBuf(stride * static_cast<size_t>(ht), !whole);
+  Scratch<float, 18 * 18> mapX(static_cast<size_t>(wd) * ht, !whole), mapY(static_cast<size_t>(wd) * ht, !whole);
+
   const int n = 4 * hw * hh;
-  Scratch<double, 18 * 18> X(n), Y(n);
-  Scratch<uint8_t, 18 * 18> values(n);
-  Scratch<float, 18 * 18> sampleX(n), sampleY(n);
+  Scratch<double, 18 * 18> X(n, false), Y(n, false);
+  Scratch<uint8_t, 18 * 18> values(n, false);
+  Scratch<float, 18 * 18> sampleX(whole ? 0 : n, false), sampleY(whole ? 0 : n, false);
   const float cx = roundHalfAway(pA.x), cy = roundHalfAway(pA.y);
-  for (int dx = -hw, i = 0; dx < hw; ++dx) {
-    for (int dy = -hh; dy < hh; ++dy, ++i) {
-      X.data()[i] = static_cast<double>(cx + static_cast<float>(dx));
-      Y.data()[i] = static_cast<double>(cy + static_cast<float>(dy));
+  if (whole) {  // row by row
+    for (int dy = -hh, i = 0; dy < hh; ++dy) {
+      for (int dx = -hw; dx < hw; ++dx, ++i) {
+        X.data()[i] = static_cast<double>(cx + static_cast<float>(dx));
+        Y.data()[i] = static_cast<double>(cy + static_cast<float>(dy));
+      }
+    }
+  } else {  // column by column
+    for (int dx = -hw, i = 0; dx < hw; ++dx) {
+      for (int dy = -hh; dy < hh; ++dy, ++i) {
+        X.data()[i] = static_cast<double>(cx + static_cast<float>(dx));
+        Y.data()[i] = static_cast<double>(cy + static_cast<float>(dy));
+      }
     }
   }
+  float* const positionX = whole ? mapX.data() : sampleX.data();
+  float* const positionY = whole ? mapY.data() : sampleY.data();
 #if defined(ZAZA_WARPED_WINDOW_AVX2)
-  const bool finite = warped_window_detail::sampleWindowAvx2(planeOf(B), H, X.data(), Y.data(), n, values.data(),
-                                                             sampleX.data(), sampleY.data());
+  const bool finite =
+      warped_window_detail::sampleWindowAvx2(planeOf(B), H, X.data(), Y.data(), n, values.data(), positionX, positionY);
 #else
   const bool finite = warped_window_detail::sampleWindowReference(planeOf(B), H, X.data(), Y.data(), n, values.data(),
-                                                                  sampleX.data(), sampleY.data());
+                                                                  positionX, positionY);
 #endif
   if (!finite) return false;
-  for (int dx = -hw, i = 0; dx < hw; ++dx) {
-    for (int dy = -hh; dy < hh; ++dy, ++i) {
-      const int u = std::min(hw + dx, wd - 1);
-      const int v = std::min(hh + dy, ht - 1);
-      mapX.data()[v * wd + u] = sampleX.data()[i];
-      mapY.data()[v * wd + u] = sampleY.data()[i];
-      windowBuf.data()[static_cast<size_t>(v) * stride + u] = values.data()[i];
+  if (whole) {
+    for (int v = 0; v < ht; ++v) {  // each row with its padding, which the matcher may read
+      uint8_t* row = windowBuf.data() + v * stride;
+      std::copy(values.data() + v * wd, values.data() + (v + 1) * wd, row);
+      std::fill(row + wd, row + stride, uint8_t{0});
+    }
+  } else {
+    for (int dx = -hw, i = 0; dx < hw; ++dx) {
+      for (int dy = -hh; dy < hh; ++dy, ++i) {
+        const int u = std::min(hw + dx, wd - 1);
+        const int v = std::min(hh + dy, ht - 1);
+        mapX.data()[v * wd + u] = sampleX.data()[i];
+        mapY.data()[v * wd + u] = sampleY.data()[i];
+        windowBuf.data()[static_cast<size_t>(v) * stride + u] = values.data()[i];
+      }
     }
   }
 

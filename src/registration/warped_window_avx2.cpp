@@ -1,7 +1,7 @@
 // AVX2 path of the warped tracker's window samples: four samples a step in double
 // precision, each with the operations of the scalar definition in the same order (no
 // contraction; the one fused multiply-add per bilinear term as defined), the four
-// neighbours fetched lane by lane, and the nearest, bilinear and edge cases chosen per
+// neighbours gathered, and the nearest, bilinear and edge cases chosen per
 // lane by masks instead of branches.
 #include "registration/warped_window.h"
 
@@ -39,18 +39,27 @@ inline __m256d isFinite(__m256d v) {
   return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), v), _mm256_set1_pd(__builtin_inf()), _CMP_LT_OQ);
 }
 
-inline __m256d pixels(const uint8_t* data, const int32_t* offsets) {
-  return _mm256_setr_pd(data[offsets[0]], data[offsets[1]], data[offsets[2]], data[offsets[3]]);
+// The bytes at four offsets into the plane: a gather of four bytes from min(offset,
+// last - 3) per lane, the wanted byte shifted down, so that no load leaves the plane
+// (last is the offset of its last byte, at least 3).
+inline __m128i pixels(const uint8_t* data, __m128i offsets, __m128i lastLoad) {
+  const __m128i start = _mm_min_epi32(offsets, lastLoad);
+  const __m128i shift = _mm_slli_epi32(_mm_sub_epi32(offsets, start), 3);
+  const __m128i word =
+      _mm_mask_i32gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(data), start, _mm_set1_epi32(-1), 1);
+  return _mm_and_si128(_mm_srlv_epi32(word, shift), _mm_set1_epi32(0xFF));
 }
 
 }  // namespace
 
 bool sampleWindowAvx2(const Plane& B, const double* H, const double* X, const double* Y, int n, uint8_t* value,
                       float* mapX, float* mapY) {
-  // Offsets into B are int32 lanes.
-  if (B.cols < 1 || B.rows < 1 || static_cast<double>(B.step) * B.rows >= 2147483647.0) {
+  // Offsets into B are int32 lanes, and a gather reads four bytes.
+  const double lastByte = static_cast<double>(B.step) * (B.rows - 1) + (B.cols - 1);
+  if (B.cols < 1 || B.rows < 1 || lastByte < 3.0 || lastByte >= 2147483647.0) {
     return sampleWindowReference(B, H, X, Y, n, value, mapX, mapY);
   }
+  const __m128i lastLoad = _mm_set1_epi32(static_cast<int>(lastByte) - 3);
   __m256d h[9];
   for (int k = 0; k < 9; ++k) h[k] = _mm256_set1_pd(H[k]);
   const __m256d zero = _mm256_setzero_pd();
@@ -81,15 +90,14 @@ bool sampleWindowAvx2(const Plane& B, const double* H, const double* X, const do
     const __m128i y0 = _mm_min_epi32(_mm_max_epi32(fy, izero), lastRow);
     const __m128i y1 = _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(fy, one), izero), lastRow);
     const __m128i row0 = _mm_mullo_epi32(y0, step), row1 = _mm_mullo_epi32(y1, step);
-    alignas(16) int32_t o00[4], o01[4], o10[4], o11[4], on[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(o00), _mm_add_epi32(row0, x0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(o01), _mm_add_epi32(row0, x1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(o10), _mm_add_epi32(row1, x0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(o11), _mm_add_epi32(row1, x1));
+    const __m128i p00 = pixels(B.data, _mm_add_epi32(row0, x0), lastLoad);
+    const __m128i p01 = pixels(B.data, _mm_add_epi32(row0, x1), lastLoad);
+    const __m128i p10 = pixels(B.data, _mm_add_epi32(row1, x0), lastLoad);
+    const __m128i p11 = pixels(B.data, _mm_add_epi32(row1, x1), lastLoad);
+    const __m256d b00 = _mm256_cvtepi32_pd(p00), b01 = _mm256_cvtepi32_pd(p01);
+    const __m256d b10 = _mm256_cvtepi32_pd(p10), b11 = _mm256_cvtepi32_pd(p11);
     const __m128i nx = _mm256_cvttpd_epi32(roundHalfAway4(x)), ny = _mm256_cvttpd_epi32(roundHalfAway4(y));
-    _mm_store_si128(reinterpret_cast<__m128i*>(on), _mm_add_epi32(_mm_mullo_epi32(ny, step), nx));
-    const __m256d b00 = pixels(B.data, o00), b01 = pixels(B.data, o01);
-    const __m256d b10 = pixels(B.data, o10), b11 = pixels(B.data, o11);
+    const __m128 nearest = _mm_cvtepi32_ps(pixels(B.data, _mm_add_epi32(_mm_mullo_epi32(ny, step), nx), lastLoad));
 
     // Activity: the sum of the four edge differences of the neighbourhood.
     const __m256d activity =
@@ -116,7 +124,6 @@ bool sampleWindowAvx2(const Plane& B, const double* H, const double* X, const do
     __m128 v = _mm_blendv_ps(inner, alongX, lastRowMask);
     v = _mm_blendv_ps(v, alongY, lastColumn);
     v = _mm_blendv_ps(v, _mm256_cvtpd_ps(b00), _mm_and_ps(lastColumn, lastRowMask));
-    const __m128 nearest = _mm_setr_ps(B.data[on[0]], B.data[on[1]], B.data[on[2]], B.data[on[3]]);
     v = _mm_blendv_ps(v, nearest, busy);
     const __m128i bytes = _mm_cvttps_epi32(roundHalfAway4(v));
     const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(bytes, bytes), bytes);

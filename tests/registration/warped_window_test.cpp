@@ -30,7 +30,8 @@ TEST(WarpedWindowAvx2, EqualsTheScalarDefinition) {
   // row and the clamping to 0 all take part, and include whole and half pixels.
   const int cols = 29, rows = 21;
   const size_t step = 32;
-  std::vector<unsigned char> bytes = zaza_test::randomBytes(step * rows, 5);
+  // The allocation ends with the last row's last pixel, so that a read past it is caught.
+  std::vector<unsigned char> bytes = zaza_test::randomBytes(step * (rows - 1) + cols, 5);
   for (int y = 0; y < rows; ++y) {
     for (int x = cols / 2; x < cols; ++x) bytes[y * step + x] = static_cast<unsigned char>(90 + 2 * x + y);
   }
