@@ -1,5 +1,5 @@
-// The motion-mask stage through the exported process entry, with the averaging
-// replaced by a stub that records the masks it is handed.
+// The process stage through the exported entry: the motion masks (with the averaging
+// replaced by a stub that records the masks it is handed), and whole bursts.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -143,6 +143,92 @@ TEST_F(MotionMaskEndToEnd, TwoInstancesAtOnce) {
     for (size_t i = 0; i < 4; ++i) {
       EXPECT_EQ(cv::norm(rec.masksPerCall[call][i], rec.masksPerCall[0][i], cv::NORM_INF), 0.0) << call << " " << i;
     }
+  }
+}
+
+class ProcessEndToEnd : public zaza_test::SerialOpenCV {};
+
+// The square moves in every frame, so every frame but the anchor is masked there and
+// the output is the anchor everywhere, where a plain mean of the frames shows each
+// square at a quarter of its contrast.
+TEST_F(ProcessEndToEnd, MovingSquareKeepsTheAnchor) {
+  Instance inst;
+  inst.configure();
+  SquareBurst sq;
+  ASSERT_EQ(sq.burst.process(inst.handle()), ZAZA_OK);
+  cv::Mat anchorY = sq.burst.frames[0].lumaView(), anchorVU = sq.burst.frames[0].chromaView();
+  EXPECT_EQ(cv::norm(sq.burst.out.lumaView(), anchorY, cv::NORM_INF), 0.0);
+  EXPECT_EQ(cv::norm(sq.burst.out.chromaView(), anchorVU, cv::NORM_INF), 0.0);
+
+  cv::Mat sum(480, 640, CV_32S, cv::Scalar(0));
+  for (auto& f : sq.burst.frames) {
+    cv::Mat luma;
+    f.lumaView().convertTo(luma, CV_32S);
+    sum += luma;
+  }
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(sum.at<int>(sq.squares[i] + cv::Point(24, 24)), 4 * 100 + 120);  // a mean of 130
+  }
+}
+
+// A static burst with independent noise per frame comes out closer to the clean scene
+// than the anchor.
+TEST_F(ProcessEndToEnd, StaticNoisyBurstIsAveraged) {
+  zaza_test::BurstSettings settings;
+  settings.size = cv::Size(640, 480);
+  settings.frames = 1;
+  settings.noiseSigma = 0;
+  const zaza_test::Nv21Frame clean = zaza_test::renderBurst(settings).frames[0];
+  HostBurst b(4, 640, 480);
+  cv::RNG rng(11);
+  for (auto& f : b.frames) {
+    cv::Mat noise(clean.y.size(), CV_16S), noisy;
+    rng.fill(noise, cv::RNG::NORMAL, 0, 4);
+    cv::add(clean.y, noise, noisy, cv::noArray(), CV_8U);
+    f.assign(noisy, clean.vu);
+  }
+  Instance inst;
+  inst.configure();
+  ASSERT_EQ(b.process(inst.handle()), ZAZA_OK);
+  const double anchorError = cv::norm(b.frames[0].lumaView(), clean.y, cv::NORM_L2);
+  const double outError = cv::norm(b.out.lumaView(), clean.y, cv::NORM_L2);
+  EXPECT_LT(outError, 0.7 * anchorError);
+  EXPECT_GT(b.blendConfidence, 0.9f);
+}
+
+// Two instances processing at once give the bytes of a call made alone.
+TEST_F(ProcessEndToEnd, OutputsDoNotDependOnOtherCalls) {
+  SquareBurst alone, a, b;
+  for (SquareBurst* s : {&alone, &a, &b}) {
+    // Noise on top, so that the averaging and the later stages have work to do.
+    cv::RNG rng(5);
+    for (auto& f : s->burst.frames) {
+      cv::Mat noise(480, 640, CV_16S), noisy;
+      rng.fill(noise, cv::RNG::NORMAL, 0, 3);
+      cv::add(f.lumaView(), noise, noisy, cv::noArray(), CV_8U);
+      noisy.copyTo(f.lumaView());
+    }
+  }
+  {
+    Instance inst;
+    inst.configure();
+    ASSERT_EQ(alone.burst.process(inst.handle()), ZAZA_OK);
+  }
+  Instance ia, ib;
+  ia.configure();
+  ib.configure();
+  uint32_t statusA = 1, statusB = 1;
+  std::thread ta([&] { statusA = a.burst.process(ia.handle()); });
+  std::thread tb([&] { statusB = b.burst.process(ib.handle()); });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(statusA, ZAZA_OK);
+  EXPECT_EQ(statusB, ZAZA_OK);
+  for (SquareBurst* s : {&a, &b}) {
+    EXPECT_EQ(s->burst.out.y, alone.burst.out.y);
+    EXPECT_EQ(s->burst.out.vu, alone.burst.out.vu);
+    EXPECT_EQ(s->burst.blendConfidence, alone.burst.blendConfidence);
+    EXPECT_EQ(s->burst.nFramesBlended, alone.burst.nFramesBlended);
   }
 }
 
