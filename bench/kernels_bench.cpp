@@ -36,9 +36,18 @@ const Nv21& sourceFrame() {
   return frame;
 }
 
+// The frame at 1920 x 1080 (sizeIndex 1) or at full size (0).
+Nv21 sourceFrame(int sizeIndex) {
+  if (sizeIndex == 0) return sourceFrame();
+  const cv::Rect luma(0, 0, 1920, 1080), chroma(0, 0, 960, 540);
+  return {sourceFrame().y(luma), sourceFrame().vu(chroma)};
+}
+
+// 0: the identity; 1: a mild perspective of a handheld frame (a slight rotation, zoom
+// and tilt); 2: the same without the tilt, an affine map.
 cv::Mat homography(int kind) {
   if (kind == 0) return cv::Mat::eye(3, 3, CV_64F);
-  // A mild perspective of a handheld frame: a slight rotation, zoom and tilt.
+  if (kind == 2) return (cv::Mat_<double>(3, 3) << 1.004, 0.011, -18.5, -0.009, 0.998, 12.25, 0, 0, 1);
   return (cv::Mat_<double>(3, 3) << 1.004, 0.011, -18.5, -0.009, 0.998, 12.25, 1.5e-6, -0.9e-6, 1);
 }
 
@@ -49,7 +58,7 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 // Our warp of one frame (iteration time) and OpenCV's of the same frame with the same
 // inverse map, bilinear luma and nearest chroma, on 4 threads.
 void BM_WarpNv21VsOpenCV(benchmark::State& state) {
-  const Nv21& src = sourceFrame();
+  const Nv21 src = sourceFrame(static_cast<int>(state.range(1)));
   const cv::Mat h = homography(static_cast<int>(state.range(0)));
   const cv::Mat hChroma = chromaHomography(h);
   cv::Mat hc64;
@@ -81,7 +90,36 @@ void BM_WarpNv21VsOpenCV(benchmark::State& state) {
   state.counters["opencv_ms"] = 1e3 * theirsTotal / static_cast<double>(state.iterations());
   state.counters["ratio"] = oursTotal / theirsTotal;
 }
-BENCHMARK(BM_WarpNv21VsOpenCV)->ArgName("perspective")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarpNv21VsOpenCV)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"kind", "size"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The warp's row kernels over a whole 4000 x 3000 frame on one thread (luma rows and
+// chroma rows), the dispatched vector path against the scalar definition.
+void BM_WarpRowsOneThread(benchmark::State& state) {
+  const Nv21& src = sourceFrame();
+  cv::Mat hf;
+  homography(static_cast<int>(state.range(0))).convertTo(hf, CV_32F);
+  const cv::Mat hc = chromaHomography(hf);
+  const bool reference = state.range(1) != 0;
+  const auto luma = reference ? &warp_detail::lumaRowReference : &lyn1ChannelWarpPerspectiveBLu8LimYawPerRow;
+  const auto chroma = reference ? &warp_detail::chromaRowReference : &lyn2ChannelWarpPerspectiveNNu8PerRow;
+  cv::Mat dy(src.y.size(), CV_8UC1), dvu(src.vu.size(), CV_8UC2);
+  const unsigned W = src.y.cols, H = src.y.rows, S = static_cast<unsigned>(src.y.step);
+  const unsigned C = src.vu.cols, R = src.vu.rows, SC = static_cast<unsigned>(src.vu.step);
+  for (auto _ : state) {
+    for (unsigned y = 0; y < H; ++y) luma(src.y.data, W, H, S, hf.ptr<float>(), W, y, dy.ptr(y));
+    for (unsigned r = 0; r < R; ++r) chroma(src.vu.data, C, R, SC, hc.ptr<float>(), C, r, dvu.ptr(r));
+    benchmark::DoNotOptimize(dy.data);
+    benchmark::DoNotOptimize(dvu.data);
+  }
+}
+BENCHMARK(BM_WarpRowsOneThread)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"kind", "reference"})
+    ->Unit(benchmark::kMillisecond);
 
 // One full reduction of a 4000 x 3000 plane on the pool.
 template <typename Op>

@@ -1,7 +1,8 @@
 // The motion-mask row operations on a quarter frame of a 4000 x 3000 capture
 // (1000 x 750): the two-stage box blur on the pool and on the calling thread alone, for
 // kernels of the sizes of the guide, adaptive and final blurs, OpenCV's box filter on
-// one thread for scale, and the lookup, difference-fold and threshold operations.
+// one thread for scale, the lookup, difference-fold and threshold operations, and the
+// whole mask of one frame.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -10,7 +11,9 @@
 
 #include "blending/box_blur.h"
 #include "blending/mask_lut_ops.h"
+#include "blending/motion_mask.h"
 #include "engine/operation_pipeline.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -72,9 +75,13 @@ void BM_OpenCVBoxFilterOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCVBoxFilterOneThread)->Arg(3)->Arg(41)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// Arg 1: on the calling thread alone.
 void BM_LookupAndFold(benchmark::State& state) {
   const cv::Mat frame = noise(kQuarterHeight, kQuarterWidth), guide = noise(kQuarterHeight, kQuarterWidth);
-  const cv::Mat classes = noise(kQuarterHeight, kQuarterWidth);
+  // Classes as the classification leaves them: 0 on static parts, blocks of 128 and 255.
+  cv::Mat classes(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0));
+  classes(cv::Rect(100, 100, 300, 200)).setTo(255);
+  classes(cv::Rect(500, 400, 200, 200)).setTo(128);
   cv::Mat bright, running(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0)), mask;
   std::vector<unsigned char> curve(256);
   for (int i = 0; i < 256; ++i) curve[i] = static_cast<unsigned char>(255 - i);
@@ -83,11 +90,35 @@ void BM_LookupAndFold(benchmark::State& state) {
     p.addOperation<RowOpLUT>(frame, curve, bright);
     p.addOperation<RowOpAbsDiffLut>(guide, bright, curve, running, classes, 0.75f);
     p.addOperation<RowOpThreshold>(running, static_cast<unsigned char>(1), mask);
-    p.run();
+    if (state.range(0) != 0) {
+      p.runSequential();
+    } else {
+      p.run();
+    }
     benchmark::DoNotOptimize(mask.data);
   }
   setPixelRate(state);
 }
-BENCHMARK(BM_LookupAndFold)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookupAndFold)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The mask of one frame at the settings of a first registered frame, deghosting
+// strength 0.5 and noise sigma 2; the running map and marker carry over between
+// iterations as they do between frames.
+void BM_MotionMaskOfOneFrame(benchmark::State& state) {
+  const cv::Mat anchor = noise(kQuarterHeight, kQuarterWidth);
+  cv::Mat frame = anchor.clone();
+  noise(200, 300).copyTo(frame(cv::Rect(400, 300, 300, 200)));
+  const cv::Mat guide = anchor.clone();
+  cv::Mat mask, motionAccum(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0));
+  cv::Mat marker(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(128));
+  zaza_test::LogCapture quiet;
+  for (auto _ : state) {
+    lynComputeMotionMask(guide, frame, anchor, 0.0f, mask, 10.67f, 2.0f, 2.0f * 0.25f * 0.001f, 25.0f, 1, 0.015f, true,
+                         1.3f, 2.0f, motionAccum, 1.3f, 0.78f, 3.83f, 0.5f, marker);
+    benchmark::DoNotOptimize(mask.data);
+  }
+  setPixelRate(state);
+}
+BENCHMARK(BM_MotionMaskOfOneFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

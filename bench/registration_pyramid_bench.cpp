@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "engine/operation_pipeline.h"
-#include "registration/eq_hist.h"
-#include "registration/grid_keypoints.h"
+#include "registration/level_keypoint_chain.h"
 #include "registration/pyramid.h"
 #include "support/texture.h"
 
@@ -39,21 +38,17 @@ void BM_LevelKeypointsAndTracking1000x750(benchmark::State& state) {
   cv::warpPerspective(A, B, H, A.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
   cv::Mat lut(1, 256, CV_8UC1);
   for (int i = 0; i < 256; ++i) lut.at<uint8_t>(i) = static_cast<uint8_t>(i);
-  const int cs = 19, nX = 53, nY = 40, lastW = 6, lastH = 3;
-  std::vector<cv::Point2f> ptsA(nX * nY), ptsB(nX * nY);
-  std::vector<unsigned char> found(nX * nY);
+  const CellGrid grid = cellGridOf(A.rows, A.cols);
+  const size_t n = static_cast<size_t>(grid.count());
+  std::vector<cv::Point2f> ptsA(n), ptsB(n);
+  std::vector<unsigned char> found(n);
   cv::Mat eqA(A.size(), CV_8UC1);
   int64_t tracked = 0;
   for (auto _ : state) {
     std::fill(found.begin(), found.end(), 0);
-    RowOpEqHist eq(A, eqA, lut);
-    RowOpGenKptsPerRow kpts(eqA, A, B, ptsA.data(), ptsB.data(), found.data(), H, cs, nX, nY, lastW, lastH, cv::Mat(),
-                            warped);
-    eq._consumer = &kpts;
-    kpts._producer = &eq;
     OperationPipeline p;
-    p.addOperation(eq);
-    p.addOperation(kpts);
+    appendLevelKeypointChain(p, A, B, lut, eqA, grid, H, cv::Mat(), warped,
+                             CellKeypoints{ptsA.data(), ptsB.data(), found.data()});
     p.run();
     tracked = std::count(found.begin(), found.end(), 1);
   }

@@ -60,7 +60,8 @@ typedef struct ZazaRect {
 ZAZA_API ZazaHandle Mfnry303(void);
 
 /* Configures an instance from the host's seven tuning values.
- * Returns ZAZA_OK or ZAZA_ERR_INVALID_HANDLE. */
+ * Returns ZAZA_OK, ZAZA_ERR_INVALID_HANDLE, or for a failure caught inside the
+ * library ZAZA_ERR_INVALID_ARGUMENT, ZAZA_ERR_OUT_OF_MEMORY or ZAZA_ERR_INTERNAL. */
 ZAZA_API uint32_t Mfnrjmf9K6K5NQ(ZazaHandle handle, bool enablegyro, int32_t imageregdesc, int32_t imageregmode,
                                  float deghostingStrength, float localMotionSmoothingStrength, float dtfYStrength,
                                  float dtfChromaStrength);
@@ -80,7 +81,9 @@ ZAZA_API uint32_t Mfnry202(void);
 /* Scores the luma plane of each of the nInputFrames frames by sharpness, keeps the
  * frames that score at least 0.85 of the best, sharpest first, and writes their
  * plane pointers into yPlanesOut / vuPlanesOut (which may be yPlanes / vuPlanes).
- * Returns the number of frames kept; entries beyond it are left untouched. */
+ * Returns the number of frames kept; entries beyond it are left untouched. Returns 0,
+ * writing nothing, for a null or uninitialised handle and for a failure caught inside
+ * the library. */
 ZAZA_API uint32_t EstimateSharpnessScoreAndSortAnchorToFirst(ZazaHandle handle, uint8_t** yPlanes, uint8_t** vuPlanes,
                                                              uint32_t srcStrideY, uint32_t srcStrideVU, uint32_t width,
                                                              uint32_t height, uint32_t nInputFrames,
@@ -95,8 +98,9 @@ ZAZA_API uint32_t EstimateSharpnessScoreAndSortAnchorToFirst(ZazaHandle handle, 
  * planes; validRect receives its valid rectangle on success. The arguments marked
  * unused are not read. Frames narrower or lower than 8 pixels (ZAZA_MIN_REGISTER_SIZE)
  * are copied unwarped, with the whole frame as valid rectangle. Destination planes
- * may overlap the frame's planes. Returns ZAZA_OK, ZAZA_ERR_ABORTED or
- * ZAZA_ERR_INVALID_HANDLE. */
+ * may overlap the frame's planes. Returns ZAZA_OK, ZAZA_ERR_ABORTED,
+ * ZAZA_ERR_INVALID_HANDLE, or for a failure caught inside the library
+ * ZAZA_ERR_INVALID_ARGUMENT, ZAZA_ERR_OUT_OF_MEMORY or ZAZA_ERR_INTERNAL. */
 ZAZA_API uint32_t MfnriKtXNRGAUM(ZazaHandle handle, uint8_t* anchorYPlane, uint64_t unused2, uint32_t anchorStrideY,
                                  uint64_t unused4, uint8_t* frameYPlane, uint8_t* frameVUPlane, uint32_t srcStrideY,
                                  uint32_t srcStrideVU, uint32_t width, uint32_t height, uint8_t* dstYPlane,
@@ -104,8 +108,15 @@ ZAZA_API uint32_t MfnriKtXNRGAUM(ZazaHandle handle, uint8_t* anchorYPlane, uint6
                                  ZazaRect* validRect);
 
 /* Blends the anchor (element 0) and the registered frames into the output planes.
- * frameRects holds each frame's valid rectangle (element 0 is not read). Returns
- * ZAZA_OK, ZAZA_ERR_ABORTED or ZAZA_ERR_INVALID_HANDLE. */
+ * frameRects holds each frame's valid rectangle (element 0 is not read; frameRects
+ * may be null for a single frame). goodRoi receives the good region, blendConfidence
+ * the blend confidence and nFramesBlended the number of frames blended (0 when the
+ * call stopped early). Output planes may overlap input planes. Returns ZAZA_OK;
+ * ZAZA_ERR_ABORTED when the frame was aborted (before the work started: no output
+ * written; during it: goodRoi, blendConfidence and nFramesBlended written);
+ * ZAZA_ERR_INVALID_HANDLE; ZAZA_ERR_INVALID_ARGUMENT, nothing written, for nFrames
+ * or a size of 0, a null pointer for a non-empty plane or an output, or a non-zero
+ * stride shorter than a row; ZAZA_ERR_OUT_OF_MEMORY or ZAZA_ERR_INTERNAL. */
 ZAZA_API uint32_t MfnryPGmb6U2bt(ZazaHandle handle, uint8_t** yPlanes, uint8_t** vuPlanes, uint32_t nFrames,
                                  uint32_t srcStrideY, uint32_t srcStrideVU, uint32_t width, uint32_t height,
                                  uint8_t* dstYPlane, uint8_t* dstVUPlane, uint32_t dstStrideY, uint32_t dstStrideVU,
@@ -116,7 +127,8 @@ ZAZA_API uint32_t MfnryPGmb6U2bt(ZazaHandle handle, uint8_t** yPlanes, uint8_t**
 /* These take the handle of a live instance and do not test it. */
 
 /* Requests an abort of the frame in progress; while the frame is marked running,
- * waits until the host clears the mark or the request is reset. Returns 0. */
+ * waits until the host clears the mark or the request is reset. Returns 0, or
+ * ZAZA_ERR_INTERNAL when the wait itself failed. */
 ZAZA_API uint32_t ZazaAbortFrame(ZazaHandle handle);
 
 /* Returns the abort flag (0 or 1). */
@@ -128,20 +140,13 @@ ZAZA_API uint32_t ZazaResetFrameAbortFlag(ZazaHandle handle);
 /* Marks the frame as running (non-zero) or not running (0). Returns 0. */
 ZAZA_API uint32_t ZazaSetFrameRunningState(ZazaHandle handle, uint8_t running);
 
-#ifdef __cplusplus
-}
-#endif
-
-/* Exported row kernels */
+/* ---- Exported row kernels ------------------------------------------------------- */
 /*
  * Row kernels for the host; the library itself does not call them. Each takes one
  * parameter byte per 8 pixels, processes only whole blocks and returns the number of
  * pixels it processed (0 when the row is too short); the rest of the row is left to
  * the caller. No pointer is checked.
  */
-#ifdef __cplusplus
-extern "C" {
-#endif
 
 /* Maps 8 * (width / 8) pixels of src into dst, block i (pixels 8i .. 8i + 7) through
  * the 64-byte segment table tables + 64 * selectors[i] (32 start values, then 32 signed
@@ -163,16 +168,7 @@ ZAZA_API uint32_t lynChromaBoostEighthPerRow_asm(const uint8_t* src, uint32_t wi
 ZAZA_API uint32_t addConstant_kpa(const uint8_t* a, const uint8_t* b, uint32_t width, const uint8_t* alpha,
                                   uint8_t* dst);
 
-#ifdef __cplusplus
-}
-#endif
-/* End of exported row kernels */
-
-/* Correlation integral-row kernel */
-#ifdef __cplusplus
-extern "C" {
-#endif
-
+/* ---- Correlation integral-row kernel -------------------------------------------- */
 /*
  * Computes four rows of the sum and squared-sum integral images of an 8-bit image,
  * over the first 8 * (width / 8) columns; a width below 8 writes nothing.
@@ -192,6 +188,5 @@ ZAZA_API void lynV5w_1(const uint8_t* src, int64_t width, int64_t srcStride, uin
 #ifdef __cplusplus
 }
 #endif
-/* End of correlation integral-row kernel */
 
 #endif /* ORVIX_ZAZA_T4_H */

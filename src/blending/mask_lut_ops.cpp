@@ -23,11 +23,9 @@ void requireFullCurve(const std::vector<unsigned char>& lut, const char* who) {
 
 uint8_t saturateToByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// One running value folded with the motion value l under class c.
-uint8_t foldMotion(int8_t c, uint8_t l, uint8_t d, float alpha) {
-  if (c == -1) return 255;
-  if (l == 0 || c >= 0) return saturateToByte(truncToInt32(alpha * static_cast<float>(std::max(d, l))));
-  if (d <= l) return l;
+// The pull of a running value d above the motion value l toward l, for the classes
+// at or below -2.
+uint8_t blendToward(uint8_t d, uint8_t l, float alpha) {
   const float pull = (1.0f - alpha) * static_cast<float>(l);
   return saturateToByte(truncToInt32(std::fma(alpha, static_cast<float>(d), pull)));
 }
@@ -77,6 +75,7 @@ RowOpAbsDiffLut::RowOpAbsDiffLut(const cv::Mat& srcA, const cv::Mat& srcB, const
   }
   dst.create(srcA.rows, srcA.cols, CV_8UC1);
   _dst = dst;
+  for (int v = 0; v < 256; ++v) _scaled[v] = saturateToByte(truncToInt32(alpha * static_cast<float>(v)));
 }
 
 void RowOpAbsDiffLut::perform(unsigned int row) {
@@ -89,7 +88,18 @@ void RowOpAbsDiffLut::perform(unsigned int row) {
   const uint8_t* t = _diffRing.load(row);
   const int8_t* c = _mask.ptr<int8_t>(row);
   uint8_t* d = _dst.ptr<uint8_t>(row);
-  for (int x = 0; x < cols; ++x) d[x] = foldMotion(c[x], _lut[t[x]], d[x], _alpha);
+  for (int x = 0; x < cols; ++x) {
+    const uint8_t l = _lut[t[x]];
+    if (c[x] >= 0 || (l == 0 && c[x] != -1)) {
+      d[x] = _scaled[std::max(d[x], l)];
+    } else if (c[x] == -1) {
+      d[x] = 255;
+    } else if (d[x] > l) {
+      d[x] = blendToward(d[x], l, _alpha);
+    } else {
+      d[x] = l;
+    }
+  }
 }
 
 }  // namespace zaza

@@ -69,6 +69,7 @@ class RowOpAbsDiffLut : public RowOperationBase {
   cv::Mat _dst;
   cv::Mat _mask;  // the class image
   float _alpha;
+  uint8_t _scaled[256];  // saturated trunc(alpha * v): the fold of the non-negative classes
 };
 
 }  // namespace zaza

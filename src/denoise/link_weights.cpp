@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "denoise/filter_chain.h"
 #include "denoise/link_weight_rows.h"
+#include "denoise/mask_ring_tags.h"
 
 namespace zaza {
 
 namespace {
-
-constexpr int kMaxWeightIterations = 12;
-
-// A matrix that holds pixels: data, at least one dimension and a non-zero element count.
-bool holdsPixels(const cv::Mat& m) { return m.data != nullptr && m.dims > 0 && m.total() > 0; }
 
 // rint(value / sigma * 256), clamped in double precision to [0, hi] (NaN to 0).
 int roundedCoefficient(double v, double sigma, double hi) {
@@ -23,7 +20,7 @@ int roundedCoefficient(double v, double sigma, double hi) {
 }  // namespace
 
 LinkWeightCoefficients linkWeightCoefficients(int iterations, double sigmaSpatial, double sigmaRange) {
-  const int n = std::min(std::max(iterations, 1), kMaxWeightIterations);
+  const int n = std::min(std::max(iterations, 1), kMaxFilterIterations);
   // sqrt(3) and -sqrt(2) as single-precision constants; r and the quotient in single
   // precision, the rest in double.
   const double r = std::ldexp(1.0, n - 1) * static_cast<double>(1.7320508f) / std::sqrt(std::exp2(2.0 * n) - 1.0);
@@ -46,8 +43,10 @@ RowOpCalcWeight::RowOpCalcWeight(const cv::Mat& grad, const std::vector<unsigned
       _expIntRing(8, grad.cols, CV_8UC(8)),
       _expFracRing(8, grad.cols, CV_8UC(8)),
       _maskPeriod(maskPeriod),
-      _hasMask(holdsPixels(mask)) {
-  if (out.dims > 2 || out.rows != grad.rows || out.cols != grad.cols || out.type() != CV_8UC(8) || out.data == nullptr) {
+      _hasMask(holdsPixels(mask)),
+      _maskTags(_hasMask ? maskRingTags(mask) : nullptr) {
+  if (out.dims > 2 || out.rows != grad.rows || out.cols != grad.cols || out.type() != CV_8UC(8) ||
+      out.data == nullptr) {
     out.create(grad.rows, grad.cols, CV_8UC(8));
   }
   _alphaWtImg = out;
@@ -60,7 +59,11 @@ void RowOpCalcWeight::perform(unsigned int row) {
   const unsigned int n = static_cast<unsigned int>(_gradImg.cols * _gradImg.channels());
   if (n == 0) return;
   const int16_t* mask = nullptr;
-  if (_hasMask) mask = _maskImg.ptr<int16_t>(static_cast<int>(row % static_cast<unsigned int>(_maskPeriod)));
+  if (_maskTags) {
+    mask = _maskTags->load<int16_t>(row);
+  } else if (_hasMask) {
+    mask = _maskImg.ptr<int16_t>(static_cast<int>(row % static_cast<unsigned int>(_maskPeriod)));
+  }
   lynCalcLinkWeightsPerRow(_gradImg.ptr<uint8_t>(static_cast<int>(row)), n, _spatialCoef, _rangeCoef, mask,
                            _lutBase.data(), reinterpret_cast<const int8_t*>(_lutSlope.data()), _expIntRing.store(row),
                            _expFracRing.store(row), _alphaWtImg.ptr<uint8_t>(static_cast<int>(row)));

@@ -3,11 +3,14 @@
 //
 // RowOpCalcWeight: row r of the difference image becomes row r of the weight image
 // (lynCalcLinkWeightsPerRow), optionally scaled by the mask ring's row r mod maskPeriod,
-// which holds tile row r's mask (bytes * 128) in the same layout. (rows, 8, 0).
+// which holds tile row r's mask (bytes * 128) in the same layout. (rows, 8, 0). In
+// checked builds a ring row that no longer holds tile row r throws std::logic_error
+// (the mask operation's tags, see mask_ring_tags.h).
 // RowOpSquareAlphaMask: row r of a weight image squared in place. (rows, 8, lag).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -15,6 +18,10 @@
 #include "engine/row_ring.h"
 
 namespace zaza {
+
+// Iterations of the filter are capped here: from 12 on the coefficients no longer
+// change, and a weight squared 11 times is 0 whatever it was.
+constexpr int kMaxFilterIterations = 12;
 
 struct LinkWeightCoefficients {
   uint16_t spatial;  // c0: the exponent of one pixel's distance
@@ -51,6 +58,8 @@ class RowOpCalcWeight : public RowOperationBase {
   uint8_t _rangeCoef;
   int _maskPeriod;
   bool _hasMask;
+  // The tile row each ring row holds, when the ring's mask operation records it.
+  std::shared_ptr<const RowRing> _maskTags;
 };
 
 class RowOpSquareAlphaMask : public RowOperationBase {

@@ -1,4 +1,4 @@
-// Base class of every row operation: a piece of pixel work split into rows numbered
+// Base class of every row operation: a unit of pixel work split into rows numbered
 // from 0, any one of which can be computed on request by perform(row).
 //
 // The scheduling triple (rows, window, lag) says how the pipeline may hand rows out:

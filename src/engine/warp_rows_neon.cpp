@@ -1,7 +1,9 @@
 // NEON paths of the warp's row kernels: the groups of four columns (luma) or pairs
 // (chroma) with the reciprocal estimate and Newton-Raphson step instructions themselves,
 // of which the scalar definitions use the portable forms, and the same fused and single
-// operations lane by lane, so the same bytes. The source samples are fetched lane by lane.
+// operations lane by lane, so the same bytes. Where a group's four source positions lie
+// close together, as under any mild homography, their samples are looked up in 16-byte
+// windows of the source rows; elsewhere they are fetched lane by lane.
 #include "engine/warp_rows.h"
 
 #if defined(ZAZA_WARP_NEON)
@@ -28,6 +30,36 @@ inline float32x4_t groupReciprocals(float32x4_t q, bool first, float32x4_t previ
 inline float32x4_t columns(unsigned int x) {
   const uint32_t lanes[4] = {0, 1, 2, 3};
   return vcvtq_f32_u32(vaddq_u32(vdupq_n_u32(x), vld1q_u32(lanes)));
+}
+
+// The four lanes' offsets from the first lane's column and from the lower of the first
+// and last lanes' rows, when every lane is inside, every column offset is within
+// 0 .. maxDx and every row offset 0 or 1 (so one window of source rows serves all
+// four). False otherwise.
+inline bool nearby(uint32x4_t xi, uint32x4_t yi, uint32x4_t inside, uint32_t maxDx, uint32_t& xb, uint32_t& yb,
+                   uint32x4_t& dx, uint32x4_t& dy) {
+  if (vminvq_u32(inside) == 0) return false;
+  xb = vgetq_lane_u32(xi, 0);
+  const uint32_t y0 = vgetq_lane_u32(yi, 0), y3 = vgetq_lane_u32(yi, 3);
+  yb = y0 < y3 ? y0 : y3;
+  // Offsets below 0 wrap to large unsigned values and fail the bounds too.
+  dx = vsubq_u32(xi, vdupq_n_u32(xb));
+  dy = vsubq_u32(yi, vdupq_n_u32(yb));
+  return vmaxvq_u32(dx) <= maxDx && vmaxvq_u32(dy) <= 1;
+}
+
+// Table indices for the four lanes from offsets o (below 256): bytes o + first and
+// o + second of each lane, as [first of lanes 0..3, second of lanes 0..3].
+inline uint8x8_t pickBytes(uint32x4_t o, uint8_t first, uint8_t second) {
+  const uint8x8_t narrow = vmovn_u16(vcombine_u16(vmovn_u32(o), vmovn_u32(o)));
+  const uint8_t adds[8] = {first, first, first, first, second, second, second, second};
+  return vadd_u8(narrow, vld1_u8(adds));
+}
+
+// Lane masks of the row offsets widened to the picked bytes' layout.
+inline uint8x8_t lowerBytes(uint32x4_t dy) {
+  const uint16x4_t lower = vmovn_u32(vceqq_u32(dy, vdupq_n_u32(1)));
+  return vmovn_u16(vcombine_u16(lower, lower));
 }
 
 }  // namespace
@@ -64,22 +96,45 @@ unsigned int lumaRowNeon(const unsigned char* src, unsigned int srcWidth, unsign
     const uint32x4_t fy = vandq_u32(vcvtq_u32_f32(vmulq_n_f32(Y, 256.0f)), c255);
     const uint32x4_t cfx = vsubq_u32(c255, fx), cfy = vsubq_u32(c255, fy);
 
-    uint32_t xs[4], ys[4], in[4], s00[4] = {}, s01[4] = {}, s10[4] = {}, s11[4] = {};
-    vst1q_u32(xs, xi);
-    vst1q_u32(ys, yi);
-    vst1q_u32(in, inside);
-    for (int k = 0; k < 4; ++k) {
-      if (!in[k]) continue;
-      const unsigned char* p = src + ys[k] * stride + xs[k];
-      s00[k] = p[0];
-      s01[k] = p[1];
-      s10[k] = p[stride];
-      s11[k] = p[stride + 1];
+    uint32x4_t v00, v01, v10, v11;
+    uint32_t xb, yb;
+    uint32x4_t dx, dy;
+    if (nearby(xi, yi, inside, 14, xb, yb, dx, dy) && xb + 16 <= srcWidth) {
+      // Three 16-byte windows from the first lane's column, in rows yb, yb + 1 and
+      // yb + 2 (when it exists: no lane needs it otherwise), each lane's pair looked up.
+      const unsigned char* p = src + yb * stride + xb;
+      const uint8x16_t a = vld1q_u8(p), b = vld1q_u8(p + stride);
+      const uint8x16_t c = vld1q_u8(yb + 2 < srcHeight ? p + 2 * stride : p);
+      const uint8x8_t pick = pickBytes(dx, 0, 1), lower = lowerBytes(dy);
+      const uint8x8_t ta = vqtbl1_u8(a, pick), tb = vqtbl1_u8(b, pick), tc = vqtbl1_u8(c, pick);
+      const uint16x8_t top = vmovl_u8(vbsl_u8(lower, tb, ta));
+      const uint16x8_t bottom = vmovl_u8(vbsl_u8(lower, tc, tb));
+      v00 = vmovl_u16(vget_low_u16(top));
+      v01 = vmovl_u16(vget_high_u16(top));
+      v10 = vmovl_u16(vget_low_u16(bottom));
+      v11 = vmovl_u16(vget_high_u16(bottom));
+    } else {
+      uint32_t xs[4], ys[4], in[4], s00[4] = {}, s01[4] = {}, s10[4] = {}, s11[4] = {};
+      vst1q_u32(xs, xi);
+      vst1q_u32(ys, yi);
+      vst1q_u32(in, inside);
+      for (int k = 0; k < 4; ++k) {
+        if (!in[k]) continue;
+        const unsigned char* p = src + ys[k] * stride + xs[k];
+        s00[k] = p[0];
+        s01[k] = p[1];
+        s10[k] = p[stride];
+        s11[k] = p[stride + 1];
+      }
+      v00 = vld1q_u32(s00);
+      v01 = vld1q_u32(s01);
+      v10 = vld1q_u32(s10);
+      v11 = vld1q_u32(s11);
     }
-    uint32x4_t sum = vmulq_u32(vshrq_n_u32(vmulq_u32(cfx, cfy), 8), vld1q_u32(s00));
-    sum = vmlaq_u32(sum, vshrq_n_u32(vmulq_u32(fx, cfy), 8), vld1q_u32(s01));
-    sum = vmlaq_u32(sum, vshrq_n_u32(vmulq_u32(cfx, fy), 8), vld1q_u32(s10));
-    sum = vmlaq_u32(sum, vshrq_n_u32(vmulq_u32(fx, fy), 8), vld1q_u32(s11));
+    uint32x4_t sum = vmulq_u32(vshrq_n_u32(vmulq_u32(cfx, cfy), 8), v00);
+    sum = vmlaq_u32(sum, vshrq_n_u32(vmulq_u32(fx, cfy), 8), v01);
+    sum = vmlaq_u32(sum, vshrq_n_u32(vmulq_u32(cfx, fy), 8), v10);
+    sum = vmlaq_u32(sum, vshrq_n_u32(vmulq_u32(fx, fy), 8), v11);
     const uint16x4_t words = vmovn_u32(vandq_u32(vshrq_n_u32(sum, 8), inside));
     const uint32_t four = vget_lane_u32(vreinterpret_u32_u8(vmovn_u16(vcombine_u16(words, words))), 0);
     std::memcpy(dst + x, &four, sizeof four);
@@ -110,11 +165,26 @@ unsigned int chromaRowNeon(const unsigned char* src, unsigned int srcPairs, unsi
     const uint32x4_t xi = vreinterpretq_u32_s32(vcvtq_s32_f32(vfmaq_f32(half, vfmaq_f32(dv, h0, xf), w)));
     const uint32x4_t yi = vreinterpretq_u32_s32(vcvtq_s32_f32(vfmaq_f32(half, vfmaq_f32(ev, h3, xf), w)));
     const uint32x4_t inside = vandq_u32(vcltq_u32(xi, pairLimit), vcltq_u32(yi, rowLimit));
+    unsigned char* out = dst + 2 * static_cast<size_t>(x);
+    uint32_t xb, yb;
+    uint32x4_t dx, dy;
+    if (nearby(xi, yi, inside, 7, xb, yb, dx, dy) && xb + 8 <= srcPairs) {
+      // Two 16-byte windows from the first lane's pair, in rows yb and yb + 1 (when it
+      // exists: no lane needs it otherwise), each lane's pair looked up.
+      const unsigned char* p = src + yb * stride + 2 * static_cast<size_t>(xb);
+      const uint8x16_t a = vld1q_u8(p), b = vld1q_u8(yb + 1 < srcRows ? p + stride : p);
+      const uint32x4_t byteCol = vshlq_n_u32(dx, 1);
+      // Bytes (2 dx, 2 dx + 1) of each lane, in pair order.
+      const uint8x8_t picked = pickBytes(byteCol, 0, 1);
+      const uint8x8_t pick = vzip1_u8(picked, vext_u8(picked, picked, 4));
+      const uint8x8_t lower = vzip1_u8(lowerBytes(dy), lowerBytes(dy));
+      vst1_u8(out, vbsl_u8(lower, vqtbl1_u8(b, pick), vqtbl1_u8(a, pick)));
+      continue;
+    }
     uint32_t xs[4], ys[4], in[4];
     vst1q_u32(xs, xi);
     vst1q_u32(ys, yi);
     vst1q_u32(in, inside);
-    unsigned char* out = dst + 2 * static_cast<size_t>(x);
     for (int k = 0; k < 4; ++k) {
       if (in[k]) {
         const unsigned char* p = src + ys[k] * stride + 2 * static_cast<size_t>(xs[k]);

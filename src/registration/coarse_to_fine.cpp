@@ -8,9 +8,8 @@
 #include "engine/operation_pipeline.h"
 #include "platform/android_log.h"
 #include "registration/coarse_to_fine_models.h"
-#include "registration/eq_hist.h"
-#include "registration/grid_keypoints.h"
 #include "registration/homography_checks.h"
+#include "registration/level_keypoint_chain.h"
 #include "registration/pyramid.h"
 #include "registration/robust_homography.h"
 
@@ -33,14 +32,9 @@ void trackLevel(const cv::Mat& A, const cv::Mat& B, const cv::Mat& table, const 
   std::vector<unsigned char> found(static_cast<size_t>(n), 0);
   cv::Mat equalized(A.size(), A.type());
   {
-    RowOpEqHist eq(A, equalized, table);
-    RowOpGenKptsPerRow kpts(equalized, A, B, ptsA.data(), ptsB.data(), found.data(), H, grid.cellSize, grid.nX, grid.nY,
-                            grid.lastWidth, grid.lastHeight, mask, warped);
-    eq._consumer = &kpts;
-    kpts._producer = &eq;
     OperationPipeline pipeline;
-    pipeline.addOperation(eq);
-    pipeline.addOperation(kpts);
+    appendLevelKeypointChain(pipeline, A, B, table, equalized, grid, H, mask, warped,
+                             CellKeypoints{ptsA.data(), ptsB.data(), found.data()});
     pipeline.run();
   }
   for (int i = 0; i < n; ++i) {

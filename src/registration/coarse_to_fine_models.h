@@ -1,4 +1,4 @@
-// The per-level pieces of the coarse-to-fine estimation that need no pyramid: the
+// The per-level parts of the coarse-to-fine estimation that need no pyramid: the
 // working scale, the grid of cells of a level, the motion models of the coarse levels
 // and the outlier test of the final fit.
 #pragma once

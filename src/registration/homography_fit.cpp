@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "registration/homography_evaluate.h"
+
 namespace zaza {
 namespace {
 
@@ -236,56 +238,29 @@ HomographyFit fitHomography(const lynCorrespondences& corr, float* H) {
 
 void lynGeomHomographyFitf32(const lynCorrespondences* corr, float* H) { fitHomography(*corr, H); }
 
-namespace {
-
-// Reprojection residual of one pair, scaled by w: e = |(h0 x + h1 y + h2, h3 x + h4 y + h5)
-// - (u, v) w|^2, and w itself.
-struct Residual {
-  float e, w;
-};
-
-Residual residual(const float* H, const Pair& p) {
-  const float w = H[8] + (H[6] * p.x + H[7] * p.y);
-  const float ex = (H[2] + (H[0] * p.x + H[1] * p.y)) - p.u * w;
-  const float ey = (H[5] + (H[3] * p.x + H[4] * p.y)) - p.v * w;
-  return {ex * ex + ey * ey, w};
-}
-
-}  // namespace
-
 int lynGeomHomographyEvaluatef32(const lynCorrespondences* corr, const float* H, unsigned short* inliers, int* count) {
-  int result = 0;
   *count = 0;
-  for (uint32_t k = 0; k < corr->numIndices; ++k) {
-    const Residual r = residual(H, pairAt(*corr, k));
-    if (r.e < r.w * r.w) {
-      inliers[(*count)++] = corr->indices[k];
-    } else {
-      result = -1;
-    }
-  }
-  return result;
+#if defined(ZAZA_EVALUATE_AVX2)
+  const bool all = evaluate_detail::plainAvx2(*corr, H, inliers, count);
+#else
+  const bool all = evaluate_detail::plainRange(*corr, H, 0, corr->numIndices, inliers, count);
+#endif
+  return all ? 0 : -1;
 }
 
 int lynGeomHomographyEvaluateMsacf32(const lynCorrespondences* corr, const float* H, float threshold,
                                      unsigned short* inliers, int* count, float* score) {
-  int result = 0;
   *count = 0;
   float total = *score;
-  for (uint32_t k = 0; k < corr->numIndices; ++k) {
-    const Residual r = residual(H, pairAt(*corr, k));
-    if (r.e < r.w * (r.w * threshold)) {
-      inliers[(*count)++] = corr->indices[k];
-      total += r.e / (r.w * r.w);
-    } else {
-      total += 1.0f;
-      result = -1;
-    }
-  }
+#if defined(ZAZA_EVALUATE_AVX2)
+  const bool all = evaluate_detail::msacAvx2(*corr, H, threshold, inliers, count, &total);
+#else
+  const bool all = evaluate_detail::msacRange(*corr, H, threshold, 0, corr->numIndices, inliers, count, &total);
+#endif
   // An empty set divides by zero on purpose: the score is then not finite and never
   // beats a real one.
   *score = total / static_cast<float>(corr->numIndices);
-  return result;
+  return all ? 0 : -1;
 }
 
 }  // namespace zaza

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "registration/ncc_match.h"
+#include "registration/warped_window.h"
 
 namespace zaza {
 namespace {
@@ -16,12 +17,13 @@ namespace {
 template <typename T, size_t kCapacity>
 class Scratch {
  public:
-  explicit Scratch(size_t n) {
+  // Zeroed unless the caller writes every entry before reading it.
+  explicit Scratch(size_t n, bool zeroed = true) {
     if (n > kCapacity) {
       _heap.assign(n, T());
       _data = _heap.data();
     } else {
-      std::fill(_local, _local + n, T());
+      if (zeroed) std::fill(_local, _local + n, T());
       _data = _local;
     }
   }
@@ -60,27 +62,26 @@ bool searchRect(const cv::Mat& B, const cv::Point_<float>& pB, const cv::Size_<i
 
 inline int clampIndex(int i, int last) { return std::min(std::max(i, 0), last); }
 
-// Rounding half away from zero, as std::round, without the library call: v - trunc(v)
-// is exact.
-template <typename T>
-inline T roundHalfAway(T v) {
-  const T t = std::trunc(v);
-  return std::fabs(v - t) >= T(0.5) ? t + std::copysign(T(1), v) : t;
-}
+using warped_window_detail::Plane;
+using warped_window_detail::roundHalfAway;
+
+Plane planeOf(const cv::Mat& B) { return {B.data, B.step[0], B.cols, B.rows}; }
 
 }  // namespace
 
-float sampleForWarpedTracking(const cv::Mat& B, double x, double y) {
+namespace warped_window_detail {
+
+float sampleAt(const Plane& B, double x, double y) {
   const int fx = static_cast<int>(std::floor(x)), fy = static_cast<int>(std::floor(y));
   const int x0 = clampIndex(fx, B.cols - 1), x1 = clampIndex(fx + 1, B.cols - 1);
   const int y0 = clampIndex(fy, B.rows - 1), y1 = clampIndex(fy + 1, B.rows - 1);
-  const uint8_t* r0 = B.data + static_cast<size_t>(y0) * B.step[0];
-  const uint8_t* r1 = B.data + static_cast<size_t>(y1) * B.step[0];
+  const uint8_t* r0 = B.data + static_cast<size_t>(y0) * B.step;
+  const uint8_t* r1 = B.data + static_cast<size_t>(y1) * B.step;
   const int b00 = r0[x0], b01 = r0[x1], b10 = r1[x0], b11 = r1[x1];
   const int activity = std::abs(b11 - b01) + std::abs(b00 - b01) + std::abs(b00 - b10) + std::abs(b11 - b10);
   if (activity >= 51) {
     const size_t ny = static_cast<size_t>(roundHalfAway(y)), nx = static_cast<size_t>(roundHalfAway(x));
-    return B.data[ny * B.step[0] + nx];
+    return B.data[ny * B.step + nx];
   }
   const double ax = static_cast<double>(x1) - x, bx = x - static_cast<double>(x0);
   const double ay = static_cast<double>(y1) - y, by = y - static_cast<double>(y0);
@@ -101,6 +102,29 @@ float sampleForWarpedTracking(const cv::Mat& B, double x, double y) {
   value = add(value, bx * ay, b01);
   value = add(value, ax * by, b10);
   return add(value, bx * by, b11);
+}
+
+bool sampleWindowReference(const Plane& B, const double* H, const double* X, const double* Y, int n, uint8_t* value,
+                           float* mapX, float* mapY) {
+  const double lastX = static_cast<double>(B.cols - 1), lastY = static_cast<double>(B.rows - 1);
+  for (int i = 0; i < n; ++i) {
+    const double w = H[6] * X[i] + H[7] * Y[i] + H[8];
+    const double xp = (H[0] * X[i] + H[1] * Y[i] + H[2]) / w;
+    const double yp = (H[3] * X[i] + H[4] * Y[i] + H[5]) / w;
+    if (!std::isfinite(xp) || !std::isfinite(yp)) return false;
+    const double x = std::max(std::min(xp, lastX), 0.0);
+    const double y = std::max(std::min(yp, lastY), 0.0);
+    mapX[i] = static_cast<float>(roundHalfAway(x));
+    mapY[i] = static_cast<float>(roundHalfAway(y));
+    value[i] = static_cast<uint8_t>(roundHalfAway(sampleAt(B, x, y)));
+  }
+  return true;
+}
+
+}  // namespace warped_window_detail
+
+float sampleForWarpedTracking(const cv::Mat& B, double x, double y) {
+  return warped_window_detail::sampleAt(planeOf(B), x, y);
 }
 
 bool trackNCCPerGrid(const cv::Mat& A, const cv::Mat& B, const cv::Point_<float>& pA, const cv::Point_<float>& pB,
@@ -139,28 +163,59 @@ bool trackNCCPerGridWarped(const cv::Mat& A, const cv::Mat& B, const cv::Point_<
   // of its pixels.
   const int wd = sr.width, ht = sr.height;
   const size_t stride = (static_cast<size_t>(wd) + 16) & ~static_cast<size_t>(15);
-  Scratch<uint8_t, 18 * 32> windowBuf(stride * static_cast<size_t>(ht));
-  Scratch<float, 18 * 18> mapX(static_cast<size_t>(wd) * ht), mapY(static_cast<size_t>(wd) * ht);
-
   const int hw = searchSize.width / 2, hh = searchSize.height / 2;
+  // A window that B does not clip gets every pixel once, in any order; a clipped one
+  // gets its pixels in the order of the writes below, later samples overwriting earlier
+  // ones in its last column or row, and keeps 0 where none falls.
+  const bool whole = wd == 2 * hw && ht == 2 * hh;
+  Scratch<uint8_t, 18 * 32> windowBuf(stride * static_cast<size_t>(ht), !whole);
+  Scratch<float, 18 * 18> mapX(static_cast<size_t>(wd) * ht, !whole), mapY(static_cast<size_t>(wd) * ht, !whole);
+
+  const int n = 4 * hw * hh;
+  Scratch<double, 18 * 18> X(n, false), Y(n, false);
+  Scratch<uint8_t, 18 * 18> values(n, false);
+  Scratch<float, 18 * 18> sampleX(whole ? 0 : n, false), sampleY(whole ? 0 : n, false);
   const float cx = roundHalfAway(pA.x), cy = roundHalfAway(pA.y);
-  const double lastX = static_cast<double>(B.cols - 1), lastY = static_cast<double>(B.rows - 1);
-  for (int dx = -hw; dx < hw; ++dx) {
-    for (int dy = -hh; dy < hh; ++dy) {
-      const double X = static_cast<double>(cx + static_cast<float>(dx));
-      const double Y = static_cast<double>(cy + static_cast<float>(dy));
-      const double w = H[6] * X + H[7] * Y + H[8];
-      const double xp = (H[0] * X + H[1] * Y + H[2]) / w;
-      const double yp = (H[3] * X + H[4] * Y + H[5]) / w;
-      if (!std::isfinite(xp) || !std::isfinite(yp)) return false;
-      const double x = std::max(std::min(xp, lastX), 0.0);
-      const double y = std::max(std::min(yp, lastY), 0.0);
-      const int u = std::min(hw + dx, wd - 1);
-      const int v = std::min(hh + dy, ht - 1);
-      mapX.data()[v * wd + u] = static_cast<float>(roundHalfAway(x));
-      mapY.data()[v * wd + u] = static_cast<float>(roundHalfAway(y));
-      windowBuf.data()[static_cast<size_t>(v) * stride + u] =
-          static_cast<uint8_t>(roundHalfAway(sampleForWarpedTracking(B, x, y)));
+  if (whole) {  // row by row
+    for (int dy = -hh, i = 0; dy < hh; ++dy) {
+      for (int dx = -hw; dx < hw; ++dx, ++i) {
+        X.data()[i] = static_cast<double>(cx + static_cast<float>(dx));
+        Y.data()[i] = static_cast<double>(cy + static_cast<float>(dy));
+      }
+    }
+  } else {  // column by column
+    for (int dx = -hw, i = 0; dx < hw; ++dx) {
+      for (int dy = -hh; dy < hh; ++dy, ++i) {
+        X.data()[i] = static_cast<double>(cx + static_cast<float>(dx));
+        Y.data()[i] = static_cast<double>(cy + static_cast<float>(dy));
+      }
+    }
+  }
+  float* const positionX = whole ? mapX.data() : sampleX.data();
+  float* const positionY = whole ? mapY.data() : sampleY.data();
+#if defined(ZAZA_WARPED_WINDOW_AVX2)
+  const bool finite =
+      warped_window_detail::sampleWindowAvx2(planeOf(B), H, X.data(), Y.data(), n, values.data(), positionX, positionY);
+#else
+  const bool finite = warped_window_detail::sampleWindowReference(planeOf(B), H, X.data(), Y.data(), n, values.data(),
+                                                                  positionX, positionY);
+#endif
+  if (!finite) return false;
+  if (whole) {
+    for (int v = 0; v < ht; ++v) {  // each row with its padding, which the matcher may read
+      uint8_t* row = windowBuf.data() + v * stride;
+      std::copy(values.data() + v * wd, values.data() + (v + 1) * wd, row);
+      std::fill(row + wd, row + stride, uint8_t{0});
+    }
+  } else {
+    for (int dx = -hw, i = 0; dx < hw; ++dx) {
+      for (int dy = -hh; dy < hh; ++dy, ++i) {
+        const int u = std::min(hw + dx, wd - 1);
+        const int v = std::min(hh + dy, ht - 1);
+        mapX.data()[v * wd + u] = sampleX.data()[i];
+        mapY.data()[v * wd + u] = sampleY.data()[i];
+        windowBuf.data()[static_cast<size_t>(v) * stride + u] = values.data()[i];
+      }
     }
   }
 

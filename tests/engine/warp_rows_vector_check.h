@@ -36,8 +36,10 @@ inline std::vector<std::vector<float>> warpHomographies(uint32_t seed, int count
   std::vector<std::vector<float>> hs = {
       {1, 0, 0, 0, 1, 0, 0, 0, 1},           {1, 0, 0.5f, 0, 1, 0.5f, 0, 0, 1},
       {1, 0, -0.75f, 0, 1, -1.25f, 0, 0, 1}, {1.01f, 0.02f, -3.3f, -0.015f, 0.99f, 2.7f, 1e-4f, -2e-4f, 1},
-      {1, 0, 0, 0, 1, 0, 0.1f, 0, -2},  // the denominator passes through zero
-      {0, 0, 0, 0, 0, 0, 0, 0, 0},      // 0 / 0 everywhere
+      {1, 0, 0, 0, 1, 0, 0.1f, 0, -2},    // the denominator passes through zero
+      {1, 0, 0, 0, 1, 0, 0.125f, 0, -2},  // ... and is exactly zero at column 16
+      {1, 0, 0, 0, 1, 0, 0, 0, 0},        // x / 0 everywhere
+      {0, 0, 0, 0, 0, 0, 0, 0, 0},        // 0 / 0 everywhere
   };
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> near(-1.0f, 1.0f);

@@ -59,6 +59,7 @@ const std::set<std::string> kBuilt = {
     "Mfnry202",
     "EstimateSharpnessScoreAndSortAnchorToFirst",
     "MfnriKtXNRGAUM",
+    "MfnryPGmb6U2bt",
     "ZazaAbortFrame",
     "ZazaIsFrameAborted",
     "ZazaResetFrameAbortFlag",

@@ -10,8 +10,8 @@
 #include <random>
 
 #include "engine/operation_pipeline.h"
-#include "registration/eq_hist.h"
 #include "registration/fast9.h"
+#include "registration/level_keypoint_chain.h"
 #include "support/serial_opencv.h"
 #include "support/texture.h"
 
@@ -163,14 +163,9 @@ LevelRun runLevel(const cv::Mat& A, const cv::Mat& B, const cv::Mat& H, bool war
                std::vector<unsigned char>(n, 0), cv::Mat(A.size(), CV_8UC1)};
   cv::Mat lut(1, 256, CV_8UC1);
   for (int i = 0; i < 256; ++i) lut.at<uint8_t>(i) = static_cast<uint8_t>(255 - i);  // any table will do
-  RowOpEqHist eq(A, out.eqA, lut);
-  RowOpGenKptsPerRow kpts(out.eqA, A, B, out.ptsA.data(), out.ptsB.data(), out.found.data(), H, g.cs, g.nX, g.nY,
-                          g.lastW, g.lastH, mask, warped);
-  eq._consumer = &kpts;
-  kpts._producer = &eq;
   OperationPipeline p;
-  p.addOperation(eq);
-  p.addOperation(kpts);
+  appendLevelKeypointChain(p, A, B, lut, out.eqA, CellGrid{g.cs, g.nX, g.nY, g.lastW, g.lastH}, H, mask, warped,
+                           CellKeypoints{out.ptsA.data(), out.ptsB.data(), out.found.data()});
   if (sequential) {
     p.runSequential();
   } else {

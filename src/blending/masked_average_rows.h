@@ -1,0 +1,46 @@
+// Row kernels of the masked temporal average. A mask pixel m gives its frame the
+// weight 3 - (m >> 6) (3 where static down to 0 where moving) for the 4 x 4 luma
+// pixels and the 2 x 2 chroma pairs it covers, so byte x of a luma row or of an
+// interleaved V,U row takes the weight of mask column x >> 2. Sums are accumulated in
+// 16 bits and normalised by a Q15 reciprocal of the weight sum. Free of OpenCV.
+#pragma once
+
+#include <cstdint>
+
+namespace zaza {
+
+// weights[j] = 3 - (mask[j] >> 6) and weightSum[j] += weights[j] (8-bit), j < cols.
+void maskWeightsPerRow(const unsigned char* mask, unsigned int cols, unsigned char* weights, unsigned char* weightSum);
+
+// recip[j] = table[weightSum[j]], j < cols; table holds 32 entries, weight sums stay below.
+void weightReciprocalsPerRow(const unsigned char* weightSum, unsigned int cols, const int16_t* table, uint16_t* recip);
+
+// acc[x] += weights[x >> 2] * src[x] for the n bytes of a row (16-bit sums).
+void accumulateWeightedPerRow(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc);
+
+// dst[x] = min(255, (acc[x] * recip[x >> 2] + 16384) >> 15), both factors signed
+// 16-bit (the product is never negative), for the n bytes of a row.
+void normaliseWeightedPerRow(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst);
+
+namespace masked_average_detail {
+
+// The scalar definitions, which the vector paths reproduce: bytes x0 .. n - 1.
+void accumulateReference(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc,
+                         unsigned int x0 = 0);
+void normaliseReference(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst,
+                        unsigned int x0 = 0);
+
+#if defined(__AVX2__)
+#define ZAZA_MASKED_AVERAGE_AVX2 1
+void accumulateAvx2(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc);
+void normaliseAvx2(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst);
+#endif
+
+#if defined(__aarch64__)
+#define ZAZA_MASKED_AVERAGE_NEON 1
+void accumulateNeon(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc);
+void normaliseNeon(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst);
+#endif
+
+}  // namespace masked_average_detail
+}  // namespace zaza

@@ -1,0 +1,116 @@
+// The window-variance classification: thresholds, classes and marker updates, and
+// which centres get a window.
+#include "blending/variance_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <opencv2/imgproc.hpp>
+
+namespace zaza {
+namespace {
+
+struct Classified {
+  cv::Mat classes, marker;
+  int64_t count;
+};
+
+Classified classify(const cv::Mat& absDiff, float varianceGain, const VarianceThresholds& t, uint8_t markerStart) {
+  cv::Mat sums, squareSums;
+  cv::integral(absDiff, sums, squareSums, CV_32F, -1);
+  Classified c;
+  c.classes = cv::Mat(absDiff.size(), CV_8UC1, cv::Scalar(0));
+  c.marker = cv::Mat(absDiff.size(), CV_8UC1, cv::Scalar(markerStart));
+  c.count = classifyWindowVariances(sums, squareSums, varianceGain, t, c.classes, c.marker);
+  return c;
+}
+
+TEST(VarianceClasses, ThresholdsFromTheNoiseVariance) {
+  const VarianceThresholds t = varianceThresholds(3.0f, 1.75f, 5.75f);
+  EXPECT_EQ(15, t.low);
+  EXPECT_EQ(51, t.high);
+  const VarianceThresholds zero = varianceThresholds(0.0f, 1.75f, 5.75f);
+  EXPECT_EQ(0, zero.low);
+  EXPECT_EQ(0, zero.high);
+  const VarianceThresholds huge = varianceThresholds(INFINITY, 1.0f, std::nanf(""));
+  EXPECT_EQ(std::numeric_limits<int32_t>::max(), huge.low);
+  EXPECT_EQ(0, huge.high);
+}
+
+TEST(VarianceClasses, ClassAndMarkerOfAWindowVariance) {
+  const VarianceThresholds t = varianceThresholds(3.0f, 1.75f, 5.75f);  // 15, 51, bound 102
+  const struct {
+    float v;
+    int cls, marker;  // marker from 200
+  } cases[] = {
+      {0.0f, 0, 0},       {14.9f, 0, 0},      {15.0f, 128, 200}, {50.9f, 128, 200},         {51.0f, 255, 200},
+      {102.0f, 255, 200}, {102.5f, 255, 128}, {1e30f, 255, 128}, {std::nanf(""), 255, 200},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.cls, varianceClass(c.v, t)) << c.v;
+    EXPECT_EQ(c.marker, markerAfter(c.v, t, 200)) << c.v;
+  }
+  EXPECT_EQ(100, markerAfter(500.0f, t, 100));  // a marker below 128 stays
+  // A saturated high threshold: the bound is 2^32, not a wrapped negative number.
+  const VarianceThresholds saturated{0, std::numeric_limits<int32_t>::max()};
+  EXPECT_EQ(200, markerAfter(50.0f, saturated, 200));
+}
+
+// One impulse of height a inside the only window of a 16 x 16 difference image: the
+// window's sample variance is a^2 / 225, so the impulse sets the class and marker of
+// centre (7, 7) through the whole formula (markers start at 200).
+TEST(VarianceClasses, ImpulseVarianceThroughTheIntegralImages) {
+  const VarianceThresholds t = varianceThresholds(3.0f, 1.75f, 5.75f);
+  const struct {
+    int a;  // variance a^2 / 225
+    float gain;
+    int cls, marker;
+  } cases[] = {
+      {57, 1.0f, 0, 0},       // 14.44
+      {60, 1.0f, 128, 200},   // 16
+      {108, 1.0f, 255, 200},  // 51.84
+      {151, 1.0f, 255, 200},  // 101.3: not above the bound, marker kept
+      {152, 1.0f, 255, 128},  // 102.7: capped at 128
+      {57, 1.3f, 128, 200},   // 18.8 with the first frame's gain
+  };
+  for (const auto& c : cases) {
+    cv::Mat absDiff(16, 16, CV_8UC1, cv::Scalar(0));
+    absDiff.at<uchar>(3, 5) = static_cast<uchar>(c.a);
+    const Classified r = classify(absDiff, c.gain, t, 200);
+    EXPECT_EQ(c.cls, r.classes.at<uchar>(7, 7)) << c.a;
+    EXPECT_EQ(c.marker, r.marker.at<uchar>(7, 7)) << c.a;
+    EXPECT_EQ(c.cls != 0 ? 1 : 0, r.count) << c.a;
+  }
+  cv::Mat absDiff(16, 16, CV_8UC1, cv::Scalar(0));
+  absDiff.at<uchar>(3, 5) = 200;
+  EXPECT_EQ(100, classify(absDiff, 1.0f, t, 100).marker.at<uchar>(7, 7));
+}
+
+// Centres 7 .. H - 9 and 7 .. W - 9 get a window and nothing else is written: with a
+// variance of 0 and a low threshold of 1 every evaluated marker becomes 0, and with
+// thresholds of 0 every evaluated class is 255 and counts while markers stay.
+TEST(VarianceClasses, OnlyCentresWithAWholeWindowAreClassified) {
+  const struct { int rows, cols; } sizes[] = {{16, 40}, {15, 40}, {40, 16}, {40, 15}, {80, 100}, {17, 17}};
+  for (const auto& s : sizes) {
+    const cv::Mat flat(s.rows, s.cols, CV_8UC1, cv::Scalar(5));
+    const Classified low = classify(flat, 1.0f, varianceThresholds(1.0f, 1.0f, 2.0f), 128);
+    const Classified zero = classify(flat, 1.0f, varianceThresholds(0.0f, 1.75f, 5.75f), 128);
+    int64_t evaluated = 0;
+    for (int y = 0; y < s.rows; ++y) {
+      for (int x = 0; x < s.cols; ++x) {
+        const bool inside = y >= 7 && y <= s.rows - 9 && x >= 7 && x <= s.cols - 9;
+        evaluated += inside;
+        ASSERT_EQ(inside ? 0 : 128, low.marker.at<uchar>(y, x)) << s.rows << "x" << s.cols << " at " << y << "," << x;
+        ASSERT_EQ(0, low.classes.at<uchar>(y, x));
+        ASSERT_EQ(inside ? 255 : 0, zero.classes.at<uchar>(y, x));
+        ASSERT_EQ(128, zero.marker.at<uchar>(y, x));
+      }
+    }
+    EXPECT_EQ(0, low.count);
+    EXPECT_EQ(evaluated, zero.count) << s.rows << "x" << s.cols;
+  }
+}
+
+}  // namespace
+}  // namespace zaza
