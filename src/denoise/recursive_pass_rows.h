@@ -26,4 +26,28 @@ void lynIIRHorizontalPerRow(int16_t* row, const uint8_t* weights, int pixels, in
 // weight of the same index: one step of a vertical pass.
 void lynIIRTowardsRowPerRow(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
 
+namespace recursive_pass_detail {
+
+// The scalar definitions, which the vector paths reproduce. A vector step computes
+// (w * d + 128) >> 8 as the rounding multiply-high of w << 7 and d, which is the same
+// value for every 8-bit w and 16-bit d, and adds it with wrap-around.
+void horizontalReference(int16_t* row, const uint8_t* weights, int pixels, int channels);
+void towardsRowReference(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
+
+// The vector paths: the horizontal passes one eight-lane pixel per step (other channel
+// counts by the scalar definition), the vertical step 16 values per step with the rest
+// of the row by the scalar definition.
+#if defined(__AVX2__) && !defined(ZAZA_SCALAR_ROWS)
+#define ZAZA_RECURSIVE_PASS_AVX2 1
+void horizontalAvx2(int16_t* row, const uint8_t* weights, int pixels, int channels);
+void towardsRowAvx2(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
+#endif
+
+#if defined(__aarch64__) && !defined(ZAZA_SCALAR_ROWS)
+#define ZAZA_RECURSIVE_PASS_NEON 1
+void horizontalNeon(int16_t* row, const uint8_t* weights, int pixels, int channels);
+void towardsRowNeon(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
+#endif
+
+}  // namespace recursive_pass_detail
 }  // namespace zaza

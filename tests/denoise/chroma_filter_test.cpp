@@ -154,6 +154,30 @@ TEST_F(ChromaFilter, InPlaceEmptyAndGuidedByTheFilteredLuma) {
   EXPECT_FALSE(same(expected, dstVU));
 }
 
+// In place at small sizes, where the plane rows that the bottom tiles pack and the top
+// tiles write back lie closest together: each half reads its source completely before
+// it writes, so a frame filtered in place (the luma also as its own guide) equals the
+// same frame filtered into separate planes.
+TEST_F(ChromaFilter, InPlaceAtSmallSizesEqualsSeparatePlanes) {
+  LogCapture log;
+  const struct { int pairs, rows; } sizes[] = {{12, 12}, {14, 15}, {15, 17}, {20, 27}, {33, 29}};
+  for (const auto& s : sizes) {
+    const Frame fr(s.pairs, s.rows, 600u + s.rows);
+    LynDTFilter f;
+    cv::Mat dstY, dstVU;
+    f.filter(fr.y, fr.y, fr.vu, dstY, dstVU, 3, 12, 3, 12, fr.mask, 2, false);
+
+    cv::Mat y = fr.y.clone(), vu = fr.vu.clone();
+    f.filter(fr.y, y, vu, y, vu, 3, 12, 3, 12, fr.mask, 2, false);
+    EXPECT_TRUE(same(dstY, y)) << s.pairs << "x" << s.rows;
+    EXPECT_TRUE(same(dstVU, vu)) << s.pairs << "x" << s.rows;
+
+    cv::Mat all = fr.y.clone();
+    f.filter(all, all, cv::noArray(), all, cv::noArray(), 3, 12, 1, 1, fr.mask, 2, false);
+    EXPECT_TRUE(same(dstY, all)) << s.pairs << "x" << s.rows;
+  }
+}
+
 // After the luma half of a frame the chroma half works in the luma half's buffers.
 TEST_F(ChromaFilter, UsesTheLumaHalfsWorkImages) {
   LogCapture log;
