@@ -404,3 +404,29 @@ TEST_F(ProcessEntry, OutputInTheAnchorsBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Planes without pixels share none with anything: a frame one row high has an empty
+// chroma plane, and the host may point it anywhere, also at an output plane.
+TEST(ProcessEntryEmptyPlanes, ChromaPlaneAtTheOutputIsNoOverlap) {
+  Instance inst;
+  inst.configure();
+  for (uint32_t frames : {1u, 2u}) {
+    SCOPED_TRACE(frames);
+    HostBurst b(frames, 300, 1);
+    for (HostPlanes& f : b.frames) f.fill(90);
+    std::vector<uint8_t*> y, vu;
+    for (HostPlanes& f : b.frames) {
+      y.push_back(f.yData());
+      vu.push_back(b.out.yData());
+    }
+    EXPECT_EQ(MfnryPGmb6U2bt(inst.handle(), y.data(), vu.data(), frames, 300, 300, 300, 1, b.out.yData(), b.out.yData(),
+                             300, 300, b.rects.data(), 0, &b.goodRoi, &b.blendConfidence, &b.nFramesBlended),
+              ZAZA_OK);
+    EXPECT_EQ(b.goodRoi.width, 300);
+    EXPECT_EQ(b.goodRoi.height, 0);
+  }
+}
+
+}  // namespace
