@@ -1,7 +1,7 @@
-// The abort protocol under load: the host's processing thread registers a burst
-// over and over, marking each frame running around its call, while a control thread
-// aborts at random moments (often just after a frame has started) and now and then
-// resets the flag. Every call must end with 0 or 28; a call that ended with 0 and met
+// The abort protocol under load: the host's processing thread registers and
+// processes a burst over and over, marking each frame running around its call,
+// while a control thread aborts at random moments (often just after a frame has
+// started) and now and then resets the flag. Every call must end with 0 or 28; a call that ended with 0 and met
 // no abort gives exactly the bytes of an undisturbed run, and so does a burst run
 // after the soak.
 #include <gtest/gtest.h>
@@ -23,11 +23,11 @@
 namespace zaza_test {
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kWidth = 192;
+constexpr int kHeight = 160;
 constexpr int kFrames = 3;
 constexpr int kSoakBursts = 20;
-constexpr int kStatusAborted = 28;
+constexpr uint32_t kStatusAborted = 28;
 
 // Host planes of one frame, rows back to back.
 struct Planes {
@@ -40,17 +40,38 @@ struct Planes {
   bool operator==(const Planes& o) const { return y == o.y && vu == o.vu; }
 };
 
-// What one call produced.
+bool sameRect(const ZazaRect& a, const ZazaRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+const ZazaRect kUnwritten{-1, -1, -1, -1};
+
+// What one call produced: the registered frame and its rectangle, or the blended
+// frame with the good region, blend confidence and number of frames blended.
 struct CallResult {
   uint32_t status = 0;
   bool metAbort = false;  // the library logged an abort during the call
   Planes out;
-  ZazaRect rect{-1, -1, -1, -1};
+  ZazaRect rect = kUnwritten;
+  float confidence = -1.0f;
+  uint32_t blended = 12345;
+
+  bool clean() const { return status == ZAZA_OK && !metAbort; }
+  bool sameAs(const CallResult& o) const {
+    return out == o.out && sameRect(rect, o.rect) && confidence == o.confidence && blended == o.blended;
+  }
 };
 
-bool sameRect(const ZazaRect& a, const ZazaRect& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
+// One burst: a registration per frame after the anchor, then the process call.
+struct BurstResult {
+  std::vector<CallResult> calls;
+  bool clean() const {
+    for (const CallResult& c : calls) {
+      if (!c.clean()) return false;
+    }
+    return true;
+  }
+};
 
 // Which calls the control thread goes after: the host announces each call (a new
 // serial number, and whether it is a target) before it marks the frame running.
@@ -65,32 +86,52 @@ class Host {
     for (const Nv21Frame& f : burst.frames) frames.emplace_back(f);
   }
 
-  // One burst: configure, then register every frame after the anchor, each call
-  // marked running.
-  std::vector<CallResult> run(ZazaHandle h, LogCapture& log) {
+  // One burst: configure, register every frame after the anchor, process the
+  // anchor with the registered frames; each call marked running.
+  BurstResult run(ZazaHandle h, LogCapture& log) {
     EXPECT_EQ(Mfnrjmf9K6K5NQ(h, false, 0, 0, 0.5f, 0.5f, 1.0f, 1.0f), ZAZA_OK);
-    std::vector<CallResult> results;
+    BurstResult b;
     for (int i = 1; i < kFrames; ++i) {
-      CallResult r;
-      log.clear();
-      _announce.target.store(_rng() % 2 == 0);
-      _announce.serial.fetch_add(1);
-      ZazaSetFrameRunningState(h, 1);
-      r.status = MfnriKtXNRGAUM(h, frames[0].y.data(), 0, kWidth, 0, frames[i].y.data(), frames[i].vu.data(), kWidth,
-                                kWidth, kWidth, kHeight, r.out.y.data(), r.out.vu.data(), kWidth, kWidth, 0, &r.rect);
-      ZazaSetFrameRunningState(h, 0);
-      r.metAbort = !log.find("Aborting").empty();
-      // As a host does, the next frame starts once a pending abort has finished
-      // (it clears the flag when it sees the frame no longer running).
-      while (ZazaIsFrameAborted(h) != 0) std::this_thread::yield();
-      results.push_back(std::move(r));
+      b.calls.push_back(call(h, log, [&](CallResult& r) {
+        return MfnriKtXNRGAUM(h, frames[0].y.data(), 0, kWidth, 0, frames[i].y.data(), frames[i].vu.data(), kWidth,
+                              kWidth, kWidth, kHeight, r.out.y.data(), r.out.vu.data(), kWidth, kWidth, 0, &r.rect);
+      }));
     }
-    return results;
+    // Whatever the registrations left (an aborted one: partly written planes and an
+    // unwritten rectangle) goes into the process call.
+    std::vector<uint8_t*> y{frames[0].y.data()}, vu{frames[0].vu.data()};
+    std::vector<ZazaRect> rects{kUnwritten};
+    for (CallResult& r : b.calls) {
+      y.push_back(r.out.y.data());
+      vu.push_back(r.out.vu.data());
+      rects.push_back(r.rect);
+    }
+    b.calls.push_back(call(h, log, [&](CallResult& r) {
+      return MfnryPGmb6U2bt(h, y.data(), vu.data(), kFrames, kWidth, kWidth, kWidth, kHeight, r.out.y.data(),
+                            r.out.vu.data(), kWidth, kWidth, rects.data(), 0, &r.rect, &r.confidence, &r.blended);
+    }));
+    return b;
   }
 
   std::vector<Planes> frames;
 
  private:
+  template <class Entry>
+  CallResult call(ZazaHandle h, LogCapture& log, const Entry& entry) {
+    CallResult r;
+    log.clear();
+    _announce.target.store(_rng() % 2 == 0);
+    _announce.serial.fetch_add(1);
+    ZazaSetFrameRunningState(h, 1);
+    r.status = entry(r);
+    ZazaSetFrameRunningState(h, 0);
+    r.metAbort = !log.find("Aborting").empty();
+    // As a host does, the next frame starts once a pending abort has finished (it
+    // clears the flag when it sees the frame no longer running).
+    while (ZazaIsFrameAborted(h) != 0) std::this_thread::yield();
+    return r;
+  }
+
   CallAnnouncement& _announce;
   std::mt19937 _rng;
 };
@@ -173,26 +214,33 @@ TEST_F(AbortSoak, EveryCallEndsCleanlyAndResultsStayTheSame) {
   Instance inst;
   LogCapture log;
 
-  const std::vector<CallResult> reference = host.run(inst.handle(), log);
-  for (const CallResult& r : reference) ASSERT_EQ(r.status, ZAZA_OK);
+  const BurstResult reference = host.run(inst.handle(), log);
+  ASSERT_TRUE(reference.clean());
 
   int aborted = 0, completed = 0;
   {
     Watchdog watchdog(300);
     Aborter aborter(inst.handle(), announce);
     for (int b = 0; b < kSoakBursts; ++b) {
-      const std::vector<CallResult> results = host.run(inst.handle(), log);
-      for (size_t i = 0; i < results.size(); ++i) {
-        const CallResult& r = results[i];
+      const BurstResult burst = host.run(inst.handle(), log);
+      for (size_t i = 0; i < burst.calls.size(); ++i) {
+        const CallResult& r = burst.calls[i];
+        const bool isProcess = i + 1 == burst.calls.size();
         SCOPED_TRACE(testing::Message() << "burst " << b << ", call " << i);
         ASSERT_TRUE(r.status == ZAZA_OK || r.status == kStatusAborted) << r.status;
         if (r.status == kStatusAborted) {
           ++aborted;
-          EXPECT_TRUE(sameRect(r.rect, ZazaRect{-1, -1, -1, -1})) << "an aborted call wrote its rectangle";
+          // The register entry leaves its rectangle alone; the process entry writes
+          // its results when the stop came from inside the driver.
+          if (!isProcess) {
+            EXPECT_TRUE(sameRect(r.rect, kUnwritten)) << "an aborted registration wrote its rectangle";
+          }
         } else if (!r.metAbort) {
           ++completed;
-          EXPECT_TRUE(r.out == reference[i].out);
-          EXPECT_TRUE(sameRect(r.rect, reference[i].rect));
+          // A process call is compared only on clean registrations.
+          if (!isProcess || burst.clean()) {
+            EXPECT_TRUE(r.sameAs(reference.calls[i]));
+          }
         }
       }
     }
@@ -201,12 +249,10 @@ TEST_F(AbortSoak, EveryCallEndsCleanlyAndResultsStayTheSame) {
   EXPECT_GT(completed, 0) << "the soak let nothing finish";
 
   ZazaResetFrameAbortFlag(inst.handle());
-  const std::vector<CallResult> after = host.run(inst.handle(), log);
-  for (size_t i = 0; i < after.size(); ++i) {
-    EXPECT_EQ(after[i].status, ZAZA_OK);
-    EXPECT_TRUE(after[i].out == reference[i].out) << "call " << i;
-    EXPECT_TRUE(sameRect(after[i].rect, reference[i].rect)) << "call " << i;
-  }
+  const BurstResult after = host.run(inst.handle(), log);
+  ASSERT_TRUE(after.clean());
+  for (size_t i = 0; i < after.calls.size(); ++i)
+    EXPECT_TRUE(after.calls[i].sameAs(reference.calls[i])) << "call " << i;
 }
 
 }  // namespace
