@@ -30,7 +30,6 @@ void note(const char* line) {
     }
   }
   if (std::strstr(line, "the anchor is processed alone") != nullptr) gProcess.anchorAlone = true;
-  if (std::strstr(line, "Placeholder stage: DTF spatial denoising") != nullptr) gProcess.placeholderDenoising = true;
   static const char kProcess[] = "ZAZA Process: ";
   if (const char* t = std::strstr(line, kProcess)) gProcess.processMs = std::strtod(t + sizeof kProcess - 1, nullptr);
 }

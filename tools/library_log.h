@@ -27,7 +27,6 @@ struct NetBlendLine {
 struct ProcessLog {
   std::optional<NetBlendLine> netBlend;  // absent when the denoising stage did not filter
   bool anchorAlone = false;              // the good region was too small: the anchor was processed alone
-  bool placeholderDenoising = false;     // this build's denoising stage is a stand-in that does nothing
   std::optional<double> processMs;       // the entry's own "ZAZA Process" time
 };
 

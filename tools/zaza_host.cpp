@@ -249,12 +249,8 @@ RegisteredFrame registerAndWrite(ZazaHandle handle, const Burst& burst, int anch
 
 // The road the spatial denoising took, from what the library logged.
 std::string roadName(size_t frames, const zaza_host::ProcessLog& log) {
-  const std::string notBuilt = " (this build's spatial denoising stage does nothing yet)";
-  if (log.anchorAlone) {
-    return "single frame (the good region is too small for the burst: the anchor alone)" +
-           (log.placeholderDenoising ? notBuilt : "");
-  }
-  if (frames == 1) return "single frame" + (log.placeholderDenoising ? notBuilt : "");
+  if (log.anchorAlone) return "single frame (the good region is too small for the burst: the anchor alone)";
+  if (frames == 1) return "single frame";
   if (log.netBlend) {
     const int steps = log.netBlend->confidenceSteps;
     const std::string confidence = " (net blend confidence " + std::to_string(steps) + "/32)";
@@ -262,7 +258,6 @@ std::string roadName(size_t frames, const zaza_host::ProcessLog& log) {
     if (steps >= 28) return "high" + confidence;
     return "middle" + confidence;
   }
-  if (log.placeholderDenoising) return "none" + notBuilt;
   return "skip (little noise left after the averaging: not denoised)";
 }
 
@@ -321,8 +316,10 @@ void mergeAndWrite(ZazaHandle handle, const Burst& burst, int anchor, const std:
               blended, n - 1);
   std::printf("  road: %s\n", roadName(n, log).c_str());
   if (log.netBlend && !log.anchorAlone && n > 1) {
-    std::printf("  noise left after the averaging %.3f, base weight of the temporal result %d/32\n",
-                log.netBlend->residualSigma, log.netBlend->remappedSteps);
+    std::printf(
+        "  the library's noise level after the averaging (noisesigma) %.3f, base weight of the temporal "
+        "result %d/32\n",
+        log.netBlend->residualSigma, log.netBlend->remappedSteps);
   }
   if (log.processMs) {
     std::printf("  %.2f ms in the process entry (the library's own time: %.2f ms)\n", entryMs, *log.processMs);

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "support/log_capture.h"
-
 namespace zaza_test {
 
 WholeBurstResult runWholeBurst(ZazaHandle handle, const std::vector<Nv21Frame>& frames, const WholeBurstOptions& o) {
@@ -73,21 +71,6 @@ WholeBurstResult runWholeBurst(const std::vector<Nv21Frame>& frames, const Whole
 double psnr(const cv::Mat& a, const cv::Mat& b) {
   const double mse = cv::norm(a, b, cv::NORM_L2SQR) / (static_cast<double>(a.total()) * a.channels());
   return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : INFINITY;
-}
-
-bool processStagesArePlaceholders() {
-  static const bool placeholders = [] {
-    // Large enough for every multi-frame stage to run.
-    const cv::Mat y(128, 160, CV_8UC1, cv::Scalar(90));
-    const cv::Mat vu(64, 80, CV_8UC2, cv::Scalar(128, 128));
-    const std::vector<Nv21Frame> frames(2, Nv21Frame{y, vu});
-    LogCapture log;
-    WholeBurstOptions o;
-    o.sharpness = false;
-    runWholeBurst(frames, o);
-    return !log.find("Placeholder stage").empty();
-  }();
-  return placeholders;
 }
 
 std::string photoFolder() {

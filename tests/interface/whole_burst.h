@@ -46,12 +46,6 @@ WholeBurstResult runWholeBurst(ZazaHandle handle, const std::vector<Nv21Frame>& 
 // 10 log10(255^2 / mean squared error) of a against b (same size and type).
 double psnr(const cv::Mat& a, const cv::Mat& b);
 
-// Whether the library in this build still runs a stand-in for one of its process
-// stages (it logs "Placeholder stage" lines then): the merge is not the real one yet.
-// Runs a small burst under a log capture of its own the first time: call it before a
-// test starts its own capture.
-bool processStagesArePlaceholders();
-
 // The data folder of real photographs found when the build was configured; empty
 // when there is none.
 std::string photoFolder();
