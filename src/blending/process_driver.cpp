@@ -124,11 +124,11 @@ bool processBurst(const InstanceView& instance, const ProcessStages& stages, con
     if (aborted(4)) return false;
 
     t[4] = cv::getTickCount();
-    const float residualVariance = stages.residualNoise(call.cropsY, call.outCropY);
+    call.residualVariance = stages.residualNoise(call.cropsY, call.outCropY);
     if (aborted(5)) return false;
 
     t[5] = cv::getTickCount();
-    call.residualSigma = sigmaOfVariance(residualVariance);
+    call.residualSigma = sigmaOfVariance(call.residualVariance);
     stages.weights(call);
     if (aborted(6)) return false;
 

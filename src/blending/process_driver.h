@@ -39,7 +39,8 @@ struct ProcessCall {
   float noiseSigma = 0.0f;
   std::vector<cv::Mat> motionMasks;  // quarter size, one per frame, the anchor's all zero
   bool highVarianceObserved = false;
-  float residualSigma = 0.0f;  // -1 for a single frame
+  float residualVariance = 0.0f;  // stage 5's median
+  float residualSigma = 0.0f;     // its square root; -1 for a single frame
   cv::Mat weightMap;
 
   size_t frameCount() const { return cropsY.size(); }
@@ -57,7 +58,8 @@ struct ProcessStages {
       average;
   // Stage 5: the median residual variance of the luma crops against the blended luma.
   std::function<float(const std::vector<cv::Mat>& cropsY, const cv::Mat& blendedY)> residualNoise;
-  // Stage 6: the weight map, from the masks and call.residualSigma.
+  // Stage 6: the weight map and residualSigma, from the masks and the residual variance
+  // (the driver has set residualSigma to the variance's root already).
   std::function<void(ProcessCall& call)> weights;
   // Stage 7: spatial denoising and final mixing. It calls abortCheck once at its
   // check point and returns false, having stopped, when that reports an abort.

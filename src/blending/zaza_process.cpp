@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "blending/averaging_weights.h"
+#include "blending/masked_average.h"
+#include "blending/motion_mask_stage.h"
 #include "blending/noise_estimation.h"
 #include "engine/log_tags.h"
 
@@ -19,17 +22,14 @@ void logPlaceholder(const char* stage) {
 
 ProcessStages libraryProcessStages() {
   ProcessStages stages;
-  stages.motionMasks = [](ProcessCall&) { logPlaceholder("computeVectorOfMotionMasks"); };
-  stages.blendConfidence = [](ProcessCall&) { logPlaceholder("blend confidence"); };
-  // The averaging's result when every mask marks motion: the anchor.
-  stages.average = [](const std::vector<cv::Mat>& cropsY, const std::vector<cv::Mat>& cropsVU,
-                      const std::vector<cv::Mat>&, cv::Mat& outCropY, cv::Mat& outCropVU) {
-    logPlaceholder("lynWeightedAverageUsingMask");
-    cropsY[0].copyTo(outCropY);
-    cropsVU[0].copyTo(outCropVU);
-  };
+  stages.motionMasks = [](ProcessCall& call) { computeVectorOfMotionMasks(call); };
+  stages.blendConfidence = addBlendConfidence;
+  stages.average = lynWeightedAverageUsingMask;
   stages.residualNoise = estimateNoiseSigma;
-  stages.weights = [](ProcessCall&) { logPlaceholder("lynComputeMotionAveragingWeight"); };
+  stages.weights = [](ProcessCall& call) {
+    call.residualSigma =
+        lynComputeMotionAveragingWeight(call.motionMasks, call.residualVariance, *call.dtf, call.weightMap);
+  };
   stages.denoise = [](ProcessCall&, const std::function<bool()>&) {
     logPlaceholder("DTF spatial denoising");
     return true;

@@ -70,4 +70,72 @@ void lynDuplicateToPairsPerRow(const uint8_t* src, int n, uint8_t* dst);
 template <bool kPairs>
 void lynUpsampleMaskPerRow(const uint8_t* src, int srcCols, int factor, int n, uint8_t* dst);
 
+namespace layout_detail {
+
+// The scalar definitions, which the vector paths reproduce and which compute the part of
+// each row that does not fill a vector step. The deinterleaving ones take the lane base
+// (0 or 4) as an argument.
+void interleave8Reference(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, const uint8_t* p4,
+                          const uint8_t* p5, const uint8_t* p6, const uint8_t* p7, int width, uint8_t* dst);
+void interleave4PairsReference(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, int width,
+                               uint8_t* dst);
+void deinterleave8Reference(const uint8_t* row, int base, int q, int o, int e, uint8_t* d0, uint8_t* d1, uint8_t* d2,
+                            uint8_t* d3);
+void deinterleavePairsReference(const uint8_t* lanes, int base, int n, int k, uint8_t* left, uint8_t* right,
+                                int rightFrom);
+void widenBy128Reference(const uint8_t* src, int n, int16_t* dst);
+void narrowBy128Reference(const int16_t* src, int n, uint8_t* dst);
+void absGradientXReference(const unsigned char* src, int n, unsigned char* dst);
+void absDiffReference(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst);
+void takeEvenReference(const uint8_t* src, int n, uint8_t* dst);
+void duplicateToPairsReference(const uint8_t* src, int n, uint8_t* dst);
+// Output samples x0 .. n - 1 of the mask upsampling (dst is the start of the row).
+void upsampleMaskReference(const uint8_t* src, int srcCols, int factor, bool pairs, int n, uint8_t* dst, int x0 = 0);
+
+// One lane of an eight-lane byte row, dst[t - t0] = row[8t + lane], and one byte pair,
+// dst[2(t - t0) + c] = row[8t + 2 pair + c], for t in [t0, t1): the remainders of the
+// vector deinterleaving.
+void laneReference(const uint8_t* row, int lane, int t0, int t1, uint8_t* dst);
+void pairReference(const uint8_t* row, int pair, int t0, int t1, uint8_t* dst);
+
+// The vector paths. The chroma deinterleaving writes the right tile's pairs before the
+// left tile's: where the two destinations overlap (the right one starting more than k
+// pairs after the left one), the left tile's pair stays, as in the scalar order.
+#if defined(__AVX2__) && !defined(ZAZA_SCALAR_ROWS)
+#define ZAZA_LAYOUT_AVX2 1
+void interleave8Avx2(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, const uint8_t* p4,
+                     const uint8_t* p5, const uint8_t* p6, const uint8_t* p7, int width, uint8_t* dst);
+void interleave4PairsAvx2(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, int width,
+                          uint8_t* dst);
+void deinterleave8Avx2(const uint8_t* row, int base, int q, int o, int e, uint8_t* d0, uint8_t* d1, uint8_t* d2,
+                       uint8_t* d3);
+void deinterleavePairsAvx2(const uint8_t* lanes, int base, int n, int k, uint8_t* left, uint8_t* right, int rightFrom);
+void widenBy128Avx2(const uint8_t* src, int n, int16_t* dst);
+void narrowBy128Avx2(const int16_t* src, int n, uint8_t* dst);
+void absGradientXAvx2(const unsigned char* src, int n, unsigned char* dst);
+void absDiffAvx2(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst);
+void takeEvenAvx2(const uint8_t* src, int n, uint8_t* dst);
+void duplicateToPairsAvx2(const uint8_t* src, int n, uint8_t* dst);
+void upsampleMaskAvx2(const uint8_t* src, int srcCols, int factor, bool pairs, int n, uint8_t* dst);
+#endif
+
+#if defined(__aarch64__) && !defined(ZAZA_SCALAR_ROWS)
+#define ZAZA_LAYOUT_NEON 1
+void interleave8Neon(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, const uint8_t* p4,
+                     const uint8_t* p5, const uint8_t* p6, const uint8_t* p7, int width, uint8_t* dst);
+void interleave4PairsNeon(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, int width,
+                          uint8_t* dst);
+void deinterleave8Neon(const uint8_t* row, int base, int q, int o, int e, uint8_t* d0, uint8_t* d1, uint8_t* d2,
+                       uint8_t* d3);
+void deinterleavePairsNeon(const uint8_t* lanes, int base, int n, int k, uint8_t* left, uint8_t* right, int rightFrom);
+void widenBy128Neon(const uint8_t* src, int n, int16_t* dst);
+void narrowBy128Neon(const int16_t* src, int n, uint8_t* dst);
+void absGradientXNeon(const unsigned char* src, int n, unsigned char* dst);
+void absDiffNeon(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst);
+void takeEvenNeon(const uint8_t* src, int n, uint8_t* dst);
+void duplicateToPairsNeon(const uint8_t* src, int n, uint8_t* dst);
+void upsampleMaskNeon(const uint8_t* src, int srcCols, int factor, bool pairs, int n, uint8_t* dst);
+#endif
+
+}  // namespace layout_detail
 }  // namespace zaza

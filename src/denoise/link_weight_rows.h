@@ -26,4 +26,33 @@ void lynCalcLinkWeightsPerRow(const uint8_t* grad, unsigned int n, uint16_t c0, 
 // exponent, which halves the filter's sigma for the next iteration.
 void lynSquareLinkWeightsPerRow(uint8_t* weights, unsigned int n);
 
+namespace link_weight_detail {
+
+// The scalar definitions, which the vector paths reproduce byte for byte.
+// The whole weight kernel, with the one-at-a-time table lookup.
+void linkWeightsReference(const uint8_t* grad, unsigned int n, uint16_t c0, uint8_t c1, const int16_t* mask,
+                          const uint8_t* lutBase, const int8_t* lutSlope, uint8_t* expInt, uint8_t* expFrac,
+                          uint8_t* out);
+// Its first step for bytes i0 .. n - 1 (the exponents into expInt and expFrac), and its
+// last step for bytes i0 .. n - 1 (the rounding shift of the looked-up values in out).
+void exponentsReference(const uint8_t* grad, unsigned int n, uint16_t c0, uint8_t c1, const int16_t* mask,
+                        uint8_t* expInt, uint8_t* expFrac, unsigned int i0);
+void roundingShiftsReference(const uint8_t* expInt, unsigned int n, uint8_t* out, unsigned int i0);
+void squareReference(uint8_t* weights, unsigned int n);
+
+#if defined(__AVX2__) && !defined(ZAZA_SCALAR_ROWS)
+#define ZAZA_LINK_WEIGHTS_AVX2 1
+void linkWeightsAvx2(const uint8_t* grad, unsigned int n, uint16_t c0, uint8_t c1, const int16_t* mask,
+                     const uint8_t* lutBase, const int8_t* lutSlope, uint8_t* expInt, uint8_t* expFrac, uint8_t* out);
+void squareAvx2(uint8_t* weights, unsigned int n);
+#endif
+
+#if defined(__aarch64__) && !defined(ZAZA_SCALAR_ROWS)
+#define ZAZA_LINK_WEIGHTS_NEON 1
+void linkWeightsNeon(const uint8_t* grad, unsigned int n, uint16_t c0, uint8_t c1, const int16_t* mask,
+                     const uint8_t* lutBase, const int8_t* lutSlope, uint8_t* expInt, uint8_t* expFrac, uint8_t* out);
+void squareNeon(uint8_t* weights, unsigned int n);
+#endif
+
+}  // namespace link_weight_detail
 }  // namespace zaza

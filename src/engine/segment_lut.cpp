@@ -1,8 +1,8 @@
 #include "engine/segment_lut.h"
 
-#if defined(__aarch64__)
+#if defined(__aarch64__) && !defined(ZAZA_SCALAR_ROWS)
 #include <arm_neon.h>
-#elif defined(__AVX2__)
+#elif defined(__AVX2__) && !defined(ZAZA_SCALAR_ROWS)
 #include <immintrin.h>
 #endif
 
@@ -28,7 +28,7 @@ void lynLUT8ApproxPerRowScalar(const unsigned char* src, unsigned int width, con
   for (unsigned int x = 0; x < width; ++x) dst[x] = evalSegmentLUT(base, slope, src[x]);
 }
 
-#if defined(__aarch64__)
+#if defined(__aarch64__) && !defined(ZAZA_SCALAR_ROWS)
 
 // 16 pixels per step, then 8, then the rest one by one. Both 32-entry tables stay in
 // registers; 8 * base + slope * j is formed in 16-bit lanes and narrowed by a rounding,
@@ -64,7 +64,7 @@ void lynLUT8ApproxPerRow(const unsigned char* src, unsigned int width, const uns
   lynLUT8ApproxPerRowScalar(src + x, width - x, base, slope, dst + x);
 }
 
-#elif defined(__AVX2__)
+#elif defined(__AVX2__) && !defined(ZAZA_SCALAR_ROWS)
 
 // 32 pixels per step, the rest one by one. pshufb looks up 16 entries per lane, so
 // each 32-entry table is two lookups joined by bit 4 of the segment index. Since

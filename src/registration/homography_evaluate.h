@@ -62,12 +62,40 @@ inline bool msacRange(const lynCorrespondences& corr, const float* H, float thre
   return all;
 }
 
+// The MSAC evaluation of the whole index list for a model that matters only if its
+// score (*total / divisor at the end) falls below `bound`. Costs are not negative, so
+// the running total never falls: once it shows the score cannot fall below bound (it is
+// checked after every whole block of eight pairs), the costs and inliers stop being
+// recorded and only the count goes on. Returns true when it kept recording to the end:
+// then inliers, *count and *total are msacRange's. False: *count alone is complete.
+inline bool msacBelowRange(const lynCorrespondences& corr, const float* H, float threshold, float divisor, float bound,
+                           unsigned short* inliers, int* count, float* total) {
+  const uint32_t n = corr.numIndices;
+  uint32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    msacRange(corr, H, threshold, k, k + 8, inliers, count, total);
+    if (*total / divisor >= bound) break;
+  }
+  if (k + 8 > n) {
+    msacRange(corr, H, threshold, k, n, inliers, count, total);
+    return true;
+  }
+  for (k += 8; k < n; ++k) {
+    const Residual r = residual(corr, H, k);
+    *count += r.e < r.w * (r.w * threshold);
+  }
+  return false;
+}
+
 #if defined(__AVX2__)
 #define ZAZA_EVALUATE_AVX2 1
 // The same as plainRange and msacRange over the whole index list, eight pairs a step.
 bool plainAvx2(const lynCorrespondences& corr, const float* H, unsigned short* inliers, int* count);
 bool msacAvx2(const lynCorrespondences& corr, const float* H, float threshold, unsigned short* inliers, int* count,
               float* total);
+// The same as msacBelowRange.
+bool msacBelowAvx2(const lynCorrespondences& corr, const float* H, float threshold, float divisor, float bound,
+                   unsigned short* inliers, int* count, float* total);
 #endif
 
 }  // namespace evaluate_detail

@@ -122,6 +122,44 @@ bool msacAvx2(const lynCorrespondences& corr, const float* H, float threshold, u
   return all == 0xFF && rest;
 }
 
+bool msacBelowAvx2(const lynCorrespondences& corr, const float* H, float threshold, float divisor, float bound,
+                   unsigned short* inliers, int* count, float* total) {
+  const uint32_t n = corr.numIndices;
+  if (!vectorUsable(corr)) return msacBelowRange(corr, H, threshold, divisor, bound, inliers, count, total);
+  const Model m(H);
+  const __m256 t = _mm256_set1_ps(threshold);
+  const __m256 one = _mm256_set1_ps(1.0f);
+  float sum = *total;
+  uint32_t k = 0;
+  bool recording = true;
+  for (; k + 8 <= n; k += 8) {
+    __m256 e, w;
+    residual8(m, loadPoints(corr, k), e, w);
+    const __m256 inlier = _mm256_cmp_ps(e, _mm256_mul_ps(w, _mm256_mul_ps(w, t)), _CMP_LT_OQ);
+    const int mask = _mm256_movemask_ps(inlier);
+    if (!recording) {
+      *count += __builtin_popcount(static_cast<unsigned>(mask));
+      continue;
+    }
+    const __m256 cost = _mm256_blendv_ps(one, _mm256_div_ps(e, _mm256_mul_ps(w, w)), inlier);
+    append(corr.indices, k, mask, inliers, count);
+    alignas(32) float costs[8];
+    _mm256_store_ps(costs, cost);
+    for (int j = 0; j < 8; ++j) sum += costs[j];
+    recording = !(sum / divisor >= bound);
+  }
+  *total = sum;
+  if (!recording) {
+    for (; k < n; ++k) {
+      const Residual r = residual(corr, H, k);
+      *count += r.e < r.w * (r.w * threshold);
+    }
+    return false;
+  }
+  msacRange(corr, H, threshold, k, n, inliers, count, total);
+  return true;
+}
+
 }  // namespace evaluate_detail
 }  // namespace zaza
 

@@ -175,20 +175,21 @@ bool trackNCCPerGridWarped(const cv::Mat& A, const cv::Mat& B, const cv::Point_<
   Scratch<double, 18 * 18> X(n, false), Y(n, false);
   Scratch<uint8_t, 18 * 18> values(n, false);
   Scratch<float, 18 * 18> sampleX(whole ? 0 : n, false), sampleY(whole ? 0 : n, false);
+  // The window's columns and rows in A, then every position, row by row or column by
+  // column.
   const float cx = roundHalfAway(pA.x), cy = roundHalfAway(pA.y);
-  if (whole) {  // row by row
-    for (int dy = -hh, i = 0; dy < hh; ++dy) {
-      for (int dx = -hw; dx < hw; ++dx, ++i) {
-        X.data()[i] = static_cast<double>(cx + static_cast<float>(dx));
-        Y.data()[i] = static_cast<double>(cy + static_cast<float>(dy));
-      }
+  Scratch<double, 18> columns(2 * hw, false), rows(2 * hh, false);
+  for (int dx = -hw; dx < hw; ++dx) columns.data()[hw + dx] = static_cast<double>(cx + static_cast<float>(dx));
+  for (int dy = -hh; dy < hh; ++dy) rows.data()[hh + dy] = static_cast<double>(cy + static_cast<float>(dy));
+  if (whole) {
+    for (int v = 0; v < 2 * hh; ++v) {
+      std::copy(columns.data(), columns.data() + 2 * hw, X.data() + v * 2 * hw);
+      std::fill(Y.data() + v * 2 * hw, Y.data() + (v + 1) * 2 * hw, rows.data()[v]);
     }
-  } else {  // column by column
-    for (int dx = -hw, i = 0; dx < hw; ++dx) {
-      for (int dy = -hh; dy < hh; ++dy, ++i) {
-        X.data()[i] = static_cast<double>(cx + static_cast<float>(dx));
-        Y.data()[i] = static_cast<double>(cy + static_cast<float>(dy));
-      }
+  } else {
+    for (int u = 0; u < 2 * hw; ++u) {
+      std::fill(X.data() + u * 2 * hh, X.data() + (u + 1) * 2 * hh, columns.data()[u]);
+      std::copy(rows.data(), rows.data() + 2 * hh, Y.data() + u * 2 * hh);
     }
   }
   float* const positionX = whole ? mapX.data() : sampleX.data();

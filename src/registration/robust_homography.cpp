@@ -7,6 +7,7 @@
 
 #include "engine/elapsed_ms.h"
 #include "platform/android_log.h"
+#include "registration/homography_evaluate.h"
 #include "registration/homography_fit.h"
 #include "registration/random_sampler.h"
 
@@ -112,6 +113,21 @@ int ransacLoop(lynCorrespondences& corr, uint16_t* indices, int n, LoopState& s)
   return iterations;
 }
 
+// The MSAC score of the pairs corr lists at threshold 1, continuing from `score`, as
+// lynGeomHomographyEvaluateMsacf32 gives it; or `bound` itself once the score is known
+// not to fall below it (the inliers are then not all listed, but their count is).
+float restScore(const lynCorrespondences& corr, const float* H, unsigned short* inliers, int* count, float score,
+                float bound) {
+  *count = 0;
+  const float divisor = static_cast<float>(corr.numIndices);
+#if defined(ZAZA_EVALUATE_AVX2)
+  const bool complete = evaluate_detail::msacBelowAvx2(corr, H, 1.0f, divisor, bound, inliers, count, &score);
+#else
+  const bool complete = evaluate_detail::msacBelowRange(corr, H, 1.0f, divisor, bound, inliers, count, &score);
+#endif
+  return complete ? score / divisor : bound;
+}
+
 // MSAC: keeps the model of the lowest cost and the one it replaced; a model with more
 // inliers but no lower cost tightens the bound by the best model's inlier ratio.
 // Returns the number of iterations run.
@@ -127,8 +143,10 @@ int msacLoop(lynCorrespondences& corr, uint16_t* indices, int n, LoopState& s) {
     fitHomography(corr, H);
     float score = 0.0f;
     if (lynGeomHomographyEvaluateMsacf32(&corr, H, 1.0f, s.current.data(), &sampleCount, &score) == 0) {
+      // The rest continues the sample's score; a model that cannot beat the best score
+      // needs only its inlier count.
       pointAt(corr, indices + kSampleSize, n - kSampleSize);
-      lynGeomHomographyEvaluateMsacf32(&corr, H, 1.0f, s.current.data() + kSampleSize, &restCount, &score);
+      score = restScore(corr, H, s.current.data() + kSampleSize, &restCount, score, s.bestScore);
       const int total = kSampleSize + restCount;
       if (score < s.bestScore) {
         std::swap(s.previous, s.best);  // previous <- best

@@ -81,8 +81,9 @@ bool sampleWindowAvx2(const Plane& B, const double* H, const double* X, const do
     // std::max(std::min(p, last), 0.0), operand for operand.
     const __m256d x = _mm256_max_pd(zero, _mm256_min_pd(lastX, xp));
     const __m256d y = _mm256_max_pd(zero, _mm256_min_pd(lastY, yp));
-    _mm_storeu_ps(mapX + i, _mm256_cvtpd_ps(roundHalfAway4(x)));
-    _mm_storeu_ps(mapY + i, _mm256_cvtpd_ps(roundHalfAway4(y)));
+    const __m256d rx = roundHalfAway4(x), ry = roundHalfAway4(y);
+    _mm_storeu_ps(mapX + i, _mm256_cvtpd_ps(rx));
+    _mm_storeu_ps(mapY + i, _mm256_cvtpd_ps(ry));
 
     const __m128i fx = _mm256_cvttpd_epi32(_mm256_floor_pd(x)), fy = _mm256_cvttpd_epi32(_mm256_floor_pd(y));
     const __m128i x0 = _mm_min_epi32(_mm_max_epi32(fx, izero), lastCol);
@@ -96,7 +97,7 @@ bool sampleWindowAvx2(const Plane& B, const double* H, const double* X, const do
     const __m128i p11 = pixels(B.data, _mm_add_epi32(row1, x1), lastLoad);
     const __m256d b00 = _mm256_cvtepi32_pd(p00), b01 = _mm256_cvtepi32_pd(p01);
     const __m256d b10 = _mm256_cvtepi32_pd(p10), b11 = _mm256_cvtepi32_pd(p11);
-    const __m128i nx = _mm256_cvttpd_epi32(roundHalfAway4(x)), ny = _mm256_cvttpd_epi32(roundHalfAway4(y));
+    const __m128i nx = _mm256_cvttpd_epi32(rx), ny = _mm256_cvttpd_epi32(ry);
     const __m128 nearest = _mm_cvtepi32_ps(pixels(B.data, _mm_add_epi32(_mm_mullo_epi32(ny, step), nx), lastLoad));
 
     // Activity: the sum of the four edge differences of the neighbourhood.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "blending/kernel_fit.h"
-#include "engine/border.h"
 #include "engine/operation_pipeline.h"
 #include "support/random_bytes.h"
+#include "support/reference_box_blur.h"
 
 namespace zaza {
 namespace {
@@ -30,32 +30,6 @@ cv::Mat blurred(const cv::Mat& src, cv::Size ksize) {
   p.addOperation<RowOpBlurS1>(in, ksize, stage1);
   p.addOperation<RowOpBlurS2>(stage1, ksize, out);
   p.run();
-  return out;
-}
-
-// The window sum of every pixel over rows r - v .. r + v and columns j - h .. j + h,
-// mirrored about the edges, summed plainly (rows first, then columns), then scaled as
-// the blur defines it: min(255, (2 * min(D >> shift, 32767) * mult + 32768) >> 16).
-cv::Mat referenceBlur(const cv::Mat& src, cv::Size ksize) {
-  const int R = src.rows, W = src.cols, h = ksize.width / 2, v = ksize.height / 2;
-  std::vector<uint64_t> rowSums(static_cast<size_t>(R) * W);
-  for (int y = 0; y < R; ++y) {
-    for (int x = 0; x < W; ++x) {
-      uint64_t s = 0;
-      for (int i = x - h; i <= x + h; ++i) s += src.at<uchar>(y, reflect101(i, W));
-      rowSums[static_cast<size_t>(y) * W + x] = s;
-    }
-  }
-  const BlurScale scale = blurScale(ksize);
-  cv::Mat out(R, W, CV_8UC1);
-  for (int y = 0; y < R; ++y) {
-    for (int x = 0; x < W; ++x) {
-      uint64_t D = 0;
-      for (int i = y - v; i <= y + v; ++i) D += rowSums[static_cast<size_t>(reflect101(i, R)) * W + x];
-      const int64_t q = std::min<int64_t>(static_cast<int64_t>(D >> scale.shift), 32767);
-      out.at<uchar>(y, x) = static_cast<uchar>(std::min<int64_t>(255, (2 * q * scale.mult + 32768) >> 16));
-    }
-  }
   return out;
 }
 
@@ -157,7 +131,7 @@ TEST(BoxBlur, EqualsThePlainWindowSumForEveryKernelAndSmallImages) {
     for (int i = 0; i < 9; ++i) {
       const cv::Mat src = randomImage(span + i, span + (i * 5) % 9, seed++);
       expectEqualImages(
-          referenceBlur(src, cv::Size(k, k)), blurred(src, cv::Size(k, k)),
+          zaza_test::referenceBoxBlur(src, cv::Size(k, k)), blurred(src, cv::Size(k, k)),
           "k " + std::to_string(k) + " image " + std::to_string(src.rows) + "x" + std::to_string(src.cols));
       if (HasFatalFailure()) return;
     }
@@ -177,7 +151,7 @@ TEST(BoxBlur, EqualsThePlainWindowSumOnTallImagesAndUnequalKernels) {
   uint32_t seed = 7;
   for (const auto& c : cases) {
     const cv::Mat src = randomImage(c.rows, c.cols, seed++);
-    expectEqualImages(referenceBlur(src, c.ksize), blurred(src, c.ksize),
+    expectEqualImages(zaza_test::referenceBoxBlur(src, c.ksize), blurred(src, c.ksize),
                       std::to_string(c.ksize.width) + "x" + std::to_string(c.ksize.height) + " kernel");
   }
 }
@@ -248,7 +222,7 @@ TEST(KernelFit, OversizedKernelBlursWithTheFittedWindow) {
   OperationPipeline p;
   ASSERT_TRUE(addBoxBlur(p, in, 1807, stage1, out));
   p.run();
-  expectEqualImages(referenceBlur(src, cv::Size(39, 39)), out, "fitted 1807");
+  expectEqualImages(zaza_test::referenceBoxBlur(src, cv::Size(39, 39)), out, "fitted 1807");
 
   cv::Mat twoRows = randomImage(2, 50, 6), stage1b, outb;
   OperationPipeline q;

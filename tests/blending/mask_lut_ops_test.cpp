@@ -150,6 +150,8 @@ TEST(RowOpAbsDiffLut, FoldRules) {
       {"alpha 0.5, class -2, d <= l gives l", 0.5f, 254, 100, 100, 100},
       {"l 0, class -2", a07, 254, 201, 0, static_cast<int>(a07 * 201.0f)},
       {"class -128, fused blend", a07, 128, 201, 77, static_cast<int>(std::fma(a07, 201.0f, (1.0f - a07) * 77.0f))},
+      // 0.7 * 13 + 0.3 * 3 is 9.99999905 when the product is rounded before the sum.
+      {"class -128, one rounding", 0.7f, 128, 13, 3, 10},
       {"alpha 0: class 0 gives 0", 0.0f, 0, 200, 100, 0},
       {"alpha 0: class -2 gives l", 0.0f, 254, 200, 100, 100},
       // Outside [0, 1] the result saturates instead of keeping its low 8 bits.

@@ -17,10 +17,13 @@
 #include "blending/kernel_fit.h"
 #include "blending/mask_lut_ops.h"
 #include "blending/motion_curves.h"
+#include "blending/variance_classes.h"
 #include "engine/operation_pipeline.h"
+#include "engine/segment_lut.h"
 #include "platform/android_log.h"
 #include "support/log_capture.h"
 #include "support/random_bytes.h"
+#include "support/reference_box_blur.h"
 #include "support/serial_opencv.h"
 #include "support/texture.h"
 
@@ -204,6 +207,188 @@ TEST_F(MotionMask, OversizedAndUndefinedSettingsStayInsideTheImage) {
     }
     c.run();
     EXPECT_EQ(cv::Size(40, 40), c.mask.size()) << variant;
+  }
+}
+
+// The mask of one frame computed plainly, step by step, from the same arguments: the
+// brightness curve's segment form per pixel, window sums for the blurs and the window
+// variances, the fold rules per pixel. Updates accum and marker as the call does.
+cv::Mat modelMask(const MaskCall& c, cv::Mat& accum, cv::Mat& marker) {
+  const int H = c.frame.rows, W = c.frame.cols;
+  const cv::Size size = c.frame.size();
+  const auto blurIfAny = [&size](const cv::Mat& image, int kernel) {
+    const cv::Size k = fitBoxKernel(kernel, size);
+    return k.empty() ? image.clone() : zaza_test::referenceBoxBlur(image, k);
+  };
+  const float side = static_cast<float>(std::max(H, W));
+
+  // The frame through its brightness curve, blurred like the guide.
+  const std::vector<unsigned char> lut = generateLutBrightening(c.useBrighteningCurve, c.meanShift);
+  unsigned char base[kSegmentCount];
+  signed char slope[kSegmentCount];
+  buildSegmentLUT(lut.data(), base, slope);
+  cv::Mat bright(size, CV_8UC1);
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) bright.at<uchar>(y, x) = evalSegmentLUT(base, slope, c.frame.at<uchar>(y, x));
+  }
+  bright = blurIfAny(bright, oddBoxKernel(side * c.frameBlurScale));
+
+  // Classes and markers from the 15 x 15 windows of the raw difference.
+  const VarianceThresholds t = varianceThresholds(c.noiseSigma, c.lowVarianceFactor, c.highVarianceFactor);
+  cv::Mat classes(size, CV_8UC1, cv::Scalar(0));
+  int64_t count = 0;
+  for (int y = 7; y <= H - 9; ++y) {
+    for (int x = 7; x <= W - 9; ++x) {
+      int64_t s = 0, q = 0;
+      for (int i = y - 7; i <= y + 7; ++i) {
+        for (int j = x - 7; j <= x + 7; ++j) {
+          const int d = std::abs(c.frame.at<uchar>(i, j) - c.anchor.at<uchar>(i, j));
+          s += d, q += d * d;
+        }
+      }
+      const float fs = static_cast<float>(s);
+      const float variance =
+          static_cast<float>((static_cast<double>(q) + static_cast<double>(fs * fs / -225.0f)) / 224.0);
+      const float v = variance * c.varianceGain;
+      const uchar cls = v < static_cast<float>(t.low) ? 0 : (v < static_cast<float>(t.high) ? 128 : 255);
+      classes.at<uchar>(y, x) = cls;
+      count += cls != 0;
+      uchar& m = marker.at<uchar>(y, x);
+      if (v > 2.0f * static_cast<float>(t.high)) {
+        m = std::min<uchar>(m, 128);
+      } else if (v < static_cast<float>(t.low)) {
+        m = 0;
+      }
+    }
+  }
+
+  // The fold of the motion values into the running map.
+  const std::vector<unsigned char> curve = stretchedCurve(motionCurve(c.curveCentre, c.curveSoftness), c.curveGain);
+  const float alpha = c.maskBlendAlpha;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const int l = curve[std::abs(c.guide.at<uchar>(y, x) - bright.at<uchar>(y, x))];
+      uchar& d = accum.at<uchar>(y, x);
+      const int cls = classes.at<uchar>(y, x);
+      float value;
+      if (cls == 255) {
+        value = 255.0f;
+      } else if (cls == 0 || l == 0) {
+        value = alpha * static_cast<float>(std::max<int>(d, l));
+      } else {
+        value = d > l ? std::fma(alpha, static_cast<float>(d), (1.0f - alpha) * static_cast<float>(l))
+                      : static_cast<float>(l);
+      }
+      d = static_cast<uchar>(std::min(255.0f, std::max(0.0f, std::trunc(value))));
+    }
+  }
+
+  // Adaptive blur, two levels, final blur.
+  const int baseKernel = oddBoxKernel(side / c.maskBlurDivisor);
+  const int64_t m = std::min<int64_t>(baseKernel, count * 100 * baseKernel / (static_cast<int64_t>(H) * W));
+  const cv::Mat smoothed = blurIfAny(accum, static_cast<int>(2 * baseKernel - m));
+  cv::Mat twoLevel(size, CV_8UC1);
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) twoLevel.at<uchar>(y, x) = smoothed.at<uchar>(y, x) > c.maskThreshold ? 255 : 0;
+  }
+  return blurIfAny(twoLevel, oddBoxKernel(side * c.finalBlurFactor));
+}
+
+// A frame whose difference from the anchor is 5 everywhere but at a few impulses, whose
+// windows have the variances a^2 / 225; a guide that differs from the frame by a little
+// noise, and by much more inside a moving region, so that the motion values cover the
+// whole curve; a running map and a marker that hold arbitrary values. Every argument is set off its neutral value so
+// that each one shows in the result.
+MaskCall modelScene(const std::vector<cv::Point>& impulses, const std::vector<int>& heights) {
+  const int rows = 120, cols = 160;
+  MaskCall c;
+  // A gentle slope with a little texture (150 .. 227), so that the frame blur moves it
+  // by a level or two only.
+  c.anchor = randomImage(rows, cols, 21) / 32 + 150;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols; ++x) c.anchor.at<uchar>(y, x) += static_cast<uchar>(x / 4 + y / 4);
+  }
+  c.frame = c.anchor + 5;
+  for (size_t i = 0; i < impulses.size(); ++i) {
+    c.anchor.at<uchar>(impulses[i]) = 10;
+    c.frame.at<uchar>(impulses[i]) = static_cast<uchar>(10 + 5 + heights[i]);
+  }
+  // Noise of +-4 levels, +-42 inside a moving region.
+  cv::Mat noise;
+  randomImage(rows, cols, 22).convertTo(noise, CV_16S, 9.0 / 256.0, -4.0);
+  const cv::Rect moving(40, 30, 60, 50);
+  randomImage(rows, cols, 25)(moving).convertTo(noise(moving), CV_16S, 85.0 / 256.0, -42.0);
+  cv::Mat guide16;
+  c.frame.convertTo(guide16, CV_16S);
+  guide16 += noise;
+  guide16.convertTo(c.guide, CV_8U);
+  c.motionAccum = randomImage(rows, cols, 23) / 4;  // 0 .. 63
+  c.marker = randomImage(rows, cols, 24);
+  c.meanShift = 2.6f;  // the curve read 3 levels up
+  c.useBrighteningCurve = true;
+  c.curveCentre = 12.0f;
+  c.curveSoftness = 3.0f;
+  c.curveGain = c.varianceGain = 1.3f;
+  c.noiseSigma = 3.0f;  // thresholds 15 and 51, marker bound 102
+  c.lowVarianceFactor = 1.75f;
+  c.highVarianceFactor = 5.75f;
+  c.frameBlurScale = 0.03f;   // 160 * 0.03: kernel 5
+  c.maskBlurDivisor = 20.0f;  // base kernel 9
+  c.finalBlurFactor = 0.04f;  // kernel 7
+  c.maskThreshold = 100;
+  c.maskBlendAlpha = 0.8f;
+  return c;
+}
+
+// The whole call against the plain model. Scenes: impulses near the top edge, so that
+// few windows count and the adaptive kernel lies between base and 2 * base (180 of
+// 19200 pixels: m = 8, kernel 10, even); impulses in the middle (900 count: kernel 9);
+// zero noise (every window class 255: base kernel 1 and m = 1, so no adaptive blur and
+// the threshold reads the running map); no frame or final blur; an even adaptive
+// kernel taller than the image, fitted to it in that direction only.
+TEST_F(MotionMask, EqualsThePlainModelOfEveryStep) {
+  // Heights 100 (variance 44 * 1.3: class 255, under the marker bound), 60 and 80
+  // (20.8 and 37: class 128) and 200 (231: class 255, marker capped at 128). An impulse
+  // in row 2 enters 45 windows, one in the middle 225.
+  const std::vector<int> heights = {100, 60, 200, 80};
+  const std::vector<cv::Point> nearTop = {{20, 2}, {60, 2}, {100, 2}, {140, 2}};
+  const std::vector<cv::Point> middle = {{30, 50}, {80, 60}, {130, 70}, {60, 95}};
+  const struct {
+    const char* what;
+    std::vector<cv::Point> impulses;
+    void (*adjust)(MaskCall&);
+  } scenes[] = {
+      {"impulses near the top", nearTop, [](MaskCall&) {}},
+      {"impulses in the middle", middle, [](MaskCall&) {}},
+      {"zero noise, no adaptive blur", middle,
+       [](MaskCall& c) {
+         c.noiseSigma = 0.0f;
+         c.maskBlurDivisor = 200.0f;
+       }},
+      {"no frame or final blur", nearTop,
+       [](MaskCall& c) {
+         c.frameBlurScale = 0.0f;
+         c.finalBlurFactor = 0.0f;
+       }},
+      {"fitted adaptive blur", nearTop,
+       [](MaskCall& c) {
+         c.maskBlurDivisor = 1.23f;  // base 131, m 122: 140 x 140, fitted to 140 x 119
+         c.maskThreshold = 50;       // the wide blur leaves 37 .. 63
+       }},
+  };
+  for (const auto& scene : scenes) {
+    MaskCall c = modelScene(scene.impulses, heights);
+    scene.adjust(c);
+    cv::Mat accum = c.motionAccum.clone(), marker = c.marker.clone();
+    const cv::Mat want = modelMask(c, accum, marker);
+    // The scene is not degenerate: both levels survive the threshold.
+    ASSERT_GT(cv::countNonZero(want == 255), 0) << scene.what;
+    ASSERT_GT(cv::countNonZero(want == 0), 0) << scene.what;
+    c.run();
+    EXPECT_EQ(0, cv::norm(accum, c.motionAccum, cv::NORM_INF)) << scene.what;
+    EXPECT_EQ(0, cv::norm(marker, c.marker, cv::NORM_INF)) << scene.what;
+    ASSERT_EQ(want.size(), c.mask.size()) << scene.what;
+    EXPECT_EQ(0, cv::norm(want, c.mask, cv::NORM_INF)) << scene.what;
   }
 }
 

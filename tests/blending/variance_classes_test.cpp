@@ -85,6 +85,10 @@ TEST(VarianceClasses, ImpulseVarianceThroughTheIntegralImages) {
   cv::Mat absDiff(16, 16, CV_8UC1, cv::Scalar(0));
   absDiff.at<uchar>(3, 5) = 200;
   EXPECT_EQ(100, classify(absDiff, 1.0f, t, 100).marker.at<uchar>(7, 7));
+  // The unbiased divisor: 153^2 / 225 = 104.04 reaches a high threshold of 104, which
+  // the biased variance (103.58) would not.
+  absDiff.at<uchar>(3, 5) = 153;
+  EXPECT_EQ(255, classify(absDiff, 1.0f, VarianceThresholds{4, 104}, 100).classes.at<uchar>(7, 7));
 }
 
 // Centres 7 .. H - 9 and 7 .. W - 9 get a window and nothing else is written: with a

@@ -7,6 +7,7 @@
 
 #include "denoise/dt_filter.h"
 #include "denoise/filter_planes.h"
+#include "denoise/lane_images.h"
 #include "denoise/mask_ring.h"
 #include "denoise/tile_filter_model.h"
 #include "support/log_capture.h"
@@ -82,6 +83,38 @@ TEST_F(ChromaFilter, EqualsThePerTileModel) {
   }
 }
 
+// The chroma half on planes whose last byte ends at an inaccessible page and whose rows
+// are padded, at the smallest accepted and odd sizes, guided by a luma plane of twice
+// the chroma size and by larger ones (the gradient tiles placed from the guide's size):
+// byte for byte the per-tile model.
+TEST_F(ChromaFilter, PlanesAtPageEndsEqualThePerTileModel) {
+  using zaza_test::PageEndImage;
+  const cv::Size sizes[] = {{12, 12}, {13, 12}, {12, 13}, {14, 15}, {17, 16}, {33, 29}};
+  LogCapture log;
+  uint32_t seed = 700;
+  for (const cv::Size& s : sizes) {
+    for (int larger : {0, 1, 3}) {
+      PageEndImage vu(s.height, s.width, CV_8UC2, 11);
+      PageEndImage guide(2 * s.height + larger, 2 * s.width + larger, CV_8UC1, 7);
+      PageEndImage mask(s.height / 2, s.width / 2, CV_8UC1, 5);
+      zaza_test::fillRandom(vu.mat(), seed++);
+      zaza_test::fillRandom(guide.mat(), seed++);
+      zaza_test::fillRandom(mask.mat(), seed++);
+      for (int n : {1, 2}) {
+        PageEndImage dst(s.height, s.width, CV_8UC2, 3);
+        cv::Mat out = dst.mat(), unusedY;
+        LynDTFilter f;
+        // (An odd guide is no luma plane: the luma half declines it and copies it.)
+        f.filter(guide.mat(), guide.mat(), vu.mat(), unusedY, out, 2.0, 30.0, 2.0, 30.0, mask.mat(), n, false);
+        ASSERT_EQ(dst.mat().data, out.data) << s;
+        const zaza_test::ModelParams p{2.0, 30.0, n};
+        EXPECT_TRUE(same(zaza_test::chromaModel(guide.mat(), vu.mat(), mask.mat(), p, f), out))
+            << s << " guide larger by " << larger << " n " << n;
+      }
+    }
+  }
+}
+
 // The last row of a plane whose tile height is odd (541 and 542 rows) is filtered too.
 TEST_F(ChromaFilter, LastRowOfAnOddTileHeightIsFiltered) {
   LogCapture log;
@@ -152,6 +185,30 @@ TEST_F(ChromaFilter, InPlaceEmptyAndGuidedByTheFilteredLuma) {
   f.filter(filteredLuma, fr.y, fr.vu, unusedY, viaFiltered, 2.0, 10.0, 4, 12, fr.mask, 2, false);
   EXPECT_TRUE(same(viaFiltered, dstVU));
   EXPECT_FALSE(same(expected, dstVU));
+}
+
+// In place at small sizes, where the plane rows that the bottom tiles pack and the top
+// tiles write back lie closest together: each half reads its source completely before
+// it writes, so a frame filtered in place (the luma also as its own guide) equals the
+// same frame filtered into separate planes.
+TEST_F(ChromaFilter, InPlaceAtSmallSizesEqualsSeparatePlanes) {
+  LogCapture log;
+  const struct { int pairs, rows; } sizes[] = {{12, 12}, {14, 15}, {15, 17}, {20, 27}, {33, 29}};
+  for (const auto& s : sizes) {
+    const Frame fr(s.pairs, s.rows, 600u + s.rows);
+    LynDTFilter f;
+    cv::Mat dstY, dstVU;
+    f.filter(fr.y, fr.y, fr.vu, dstY, dstVU, 3, 12, 3, 12, fr.mask, 2, false);
+
+    cv::Mat y = fr.y.clone(), vu = fr.vu.clone();
+    f.filter(fr.y, y, vu, y, vu, 3, 12, 3, 12, fr.mask, 2, false);
+    EXPECT_TRUE(same(dstY, y)) << s.pairs << "x" << s.rows;
+    EXPECT_TRUE(same(dstVU, vu)) << s.pairs << "x" << s.rows;
+
+    cv::Mat all = fr.y.clone();
+    f.filter(all, all, cv::noArray(), all, cv::noArray(), 3, 12, 1, 1, fr.mask, 2, false);
+    EXPECT_TRUE(same(dstY, all)) << s.pairs << "x" << s.rows;
+  }
 }
 
 // After the luma half of a frame the chroma half works in the luma half's buffers.

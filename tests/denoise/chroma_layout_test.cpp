@@ -133,7 +133,16 @@ TEST(ChromaLayout, PackingThenWriteBackIsTheIdentity) {
       EXPECT_EQ(interleaved.step[0], alloc.step[0]);
       auto back = std::make_shared<RowOpDeinterleave8ChInto2Ch>(interleaved, dst, plane);
       EXPECT_EQ(dst.data, (inPlace ? src : separate).mat().data);  // the caller's pixels
-      runChain(pack, back);
+      if (inPlace) {
+        // The write-back of a bottom tile row reaches plane rows that later packing rows
+        // of the top tiles still read. In the filter the recursive passes stand between
+        // the two, and the write-back starts only once every source row is read; here a
+        // second run does that.
+        runChain(pack);
+        runChain(back);
+      } else {
+        runChain(pack, back);
+      }
 
       if (!inPlace) {
         const int xs[2] = {0, plane.width - tile.width}, ys[2] = {0, plane.height - tile.height};

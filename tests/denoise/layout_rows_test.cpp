@@ -59,3 +59,23 @@ TEST(LayoutRows, ChromaCoresOfOneRow) {
 
 }  // namespace
 }  // namespace zaza
+
+#if defined(ZAZA_LAYOUT_AVX2)
+
+#include "denoise/layout_rows_vector_check.h"
+
+namespace zaza {
+namespace {
+
+TEST(LayoutRowsAvx2, EqualTheReference) {
+  namespace d = layout_detail;
+  zaza_test::expectLayoutRowsEqualTheReference({&d::interleave8Avx2, &d::interleave4PairsAvx2, &d::deinterleave8Avx2,
+                                                &d::deinterleavePairsAvx2, &d::widenBy128Avx2, &d::narrowBy128Avx2,
+                                                &d::absGradientXAvx2, &d::absDiffAvx2, &d::takeEvenAvx2,
+                                                &d::duplicateToPairsAvx2, &d::upsampleMaskAvx2});
+}
+
+}  // namespace
+}  // namespace zaza
+
+#endif  // ZAZA_LAYOUT_AVX2

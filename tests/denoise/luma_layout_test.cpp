@@ -92,7 +92,15 @@ TEST(LumaLayout, PackingThenWriteBackIsTheIdentity) {
       auto back = std::make_shared<RowOpDeinterleave8ChInto1Ch>(interleaved, dst, o);
       EXPECT_EQ(pack->_numRows, static_cast<unsigned>(o + s.height / 2));
       EXPECT_EQ(back->_numRows, pack->_numRows);
-      runChain(pack, back);
+      if (inPlace) {
+        // In place the write-back must not start before the last source row is packed
+        // (the bottom tiles' rows reach plane rows that later top-tile rows read); in the
+        // filter the recursive passes see to that, here a second run.
+        runChain(pack);
+        runChain(back);
+      } else {
+        runChain(pack, back);
+      }
 
       if (!inPlace) expectPacked(original, interleaved, o);
       EXPECT_EQ(cv::norm(dst, original, cv::NORM_INF), 0);

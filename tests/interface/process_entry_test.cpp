@@ -12,6 +12,7 @@
 #include "orvix_zaza_t4.h"
 #include "support/host_burst.h"
 #include "support/log_capture.h"
+#include "support/scoped_stages.h"
 #include "support/serial_opencv.h"
 #include "support/synthetic_burst.h"
 
@@ -22,20 +23,7 @@ using zaza::ProcessStages;
 using zaza_test::HostBurst;
 using zaza_test::HostPlanes;
 using zaza_test::Instance;
-
-// Replaces the library's stages for the length of a test.
-class ScopedStages {
- public:
-  explicit ScopedStages(ProcessStages stages) : _stages(std::move(stages)) {
-    zaza::setProcessStagesForTesting(&_stages);
-  }
-  ~ScopedStages() { zaza::setProcessStagesForTesting(nullptr); }
-  ScopedStages(const ScopedStages&) = delete;
-  ScopedStages& operator=(const ScopedStages&) = delete;
-
- private:
-  ProcessStages _stages;
-};
+using zaza_test::ScopedStages;
 
 class ScopedEntryHook {
  public:
@@ -356,8 +344,8 @@ TEST_F(ProcessEntry, LogLines) {
   EXPECT_EQ(log.lines().back().message, wrapper[4]);
 }
 
-// A burst of identical frames gives back the anchor in the good region; outside it
-// the output and every input keep what the host left there.
+// A burst of identical frames gives back the anchor in the good region with a blend
+// confidence of 1; outside it the output and every input keep what the host left there.
 TEST_F(ProcessEntry, IdenticalFramesGiveTheAnchor) {
   Instance inst;
   inst.configure();
@@ -371,6 +359,7 @@ TEST_F(ProcessEntry, IdenticalFramesGiveTheAnchor) {
   b.rects[2] = ZazaRect{9, 5, 300, 230};
   const std::vector<uint8_t> inputY = b.frames[1].y, inputVU = b.frames[1].vu;
   ASSERT_EQ(b.process(inst.handle()), ZAZA_OK);
+  EXPECT_EQ(b.blendConfidence, 1.0f);  // every mask still
   ASSERT_EQ(b.goodRoi.x, 10);
   ASSERT_EQ(b.goodRoi.y, 8);
   const cv::Rect roi(b.goodRoi.x, b.goodRoi.y, b.goodRoi.width, b.goodRoi.height);

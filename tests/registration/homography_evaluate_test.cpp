@@ -92,6 +92,40 @@ TEST(HomographyEvaluationAvx2, EqualsTheScalarDefinition) {
   }
 }
 
+TEST(HomographyEvaluationAvx2, BoundedMsacStopsOnlyWhenTheScoreCannotFallBelowTheBound) {
+  const float h[9] = {1.02f, 0.03f, 12.5f, -0.02f, 0.98f, -7.25f, 1.5e-5f, -2.0e-5f, 1};
+  uint32_t seed = 40;
+  for (int listed : {0, 7, 8, 9, 31, 64, 77}) {
+    const RandomSet set(h, 80, listed, 2, seed++);
+    std::vector<unsigned short> exact(listed + 1);
+    int exactCount = 0;
+    float exactTotal = 0.25f;
+    msacRange(set.corr, h, 1.0f, 0, listed, exact.data(), &exactCount, &exactTotal);
+    const float divisor = static_cast<float>(listed);
+    const float exactScore = exactTotal / divisor;
+    // Bounds above, at and below the exact score, and ones that the first blocks pass.
+    for (const float bound : {exactScore * 2.0f, exactScore, exactScore * 0.999f, 0.3f, 0.05f, 0.0f}) {
+      SCOPED_TRACE(testing::Message() << "listed " << listed << " bound " << bound);
+      std::vector<unsigned short> want(listed + 1), got(want);
+      int wantCount = 0, gotCount = 0;
+      float wantTotal = 0.25f, gotTotal = 0.25f;
+      const bool wantOpen = msacBelowRange(set.corr, h, 1.0f, divisor, bound, want.data(), &wantCount, &wantTotal);
+      const bool gotOpen = msacBelowAvx2(set.corr, h, 1.0f, divisor, bound, got.data(), &gotCount, &gotTotal);
+      EXPECT_EQ(gotOpen, wantOpen);
+      EXPECT_EQ(wantCount, exactCount);
+      EXPECT_EQ(gotCount, exactCount);
+      if (wantOpen) {
+        EXPECT_EQ(bitsOf(wantTotal), bitsOf(exactTotal));
+        EXPECT_EQ(bitsOf(gotTotal), bitsOf(exactTotal));
+        EXPECT_EQ(std::vector<unsigned short>(got.begin(), got.begin() + gotCount),
+                  std::vector<unsigned short>(exact.begin(), exact.begin() + exactCount));
+      } else {
+        EXPECT_FALSE(exactScore < bound);  // stopping was safe: the model could not win
+      }
+    }
+  }
+}
+
 #endif
 
 }  // namespace
