@@ -15,9 +15,14 @@
 
 #include "orvix_zaza_t4.h"
 #include "support/host_burst.h"
+#include "support/serial_opencv.h"
 #include "support/texture.h"
 
 namespace {
+
+// OpenCV's own work (rendering the bursts, its calls inside the entries) on the calling
+// thread, as the thread sanitizer needs.
+class WholeBurstFaults : public zaza_test::SerialOpenCV {};
 
 using zaza_test::HostBurst;
 using zaza_test::HostPlanes;
@@ -63,7 +68,7 @@ ZazaRect rectOfKind(int kind, const ZazaRect& registered, int W, int H, std::mt1
   }
 }
 
-TEST(WholeBurstFaults, RandomSizesStridesRectanglesAndTuning) {
+TEST_F(WholeBurstFaults, RandomSizesStridesRectanglesAndTuning) {
   std::mt19937 rng(20240611);
   std::uniform_int_distribution<int> side(8, 700);
   std::uniform_int_distribution<int> pad(0, 1);

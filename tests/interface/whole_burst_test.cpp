@@ -19,9 +19,14 @@
 #include "blending/good_region.h"
 #include "support/homographies.h"
 #include "support/log_capture.h"
+#include "support/serial_opencv.h"
 #include "support/synthetic_burst.h"
 
 namespace {
+
+// OpenCV's own work (rendering the bursts, its calls inside the entries) on the calling
+// thread, as the thread sanitizer needs.
+class WholeBurst : public zaza_test::SerialOpenCV {};
 
 using zaza_test::BurstSettings;
 using zaza_test::Nv21Frame;
@@ -76,7 +81,7 @@ void expectMergeGain(const zaza_test::SyntheticBurst& burst, cv::Size size, cons
   }
 }
 
-TEST(WholeBurst, SyntheticStaticBurstsMergeWellAboveTheAnchor) {
+TEST_F(WholeBurst, SyntheticStaticBurstsMergeWellAboveTheAnchor) {
   const cv::Size sizes[] = {kChecked ? cv::Size(640, 360) : cv::Size(1920, 1080),
                             kChecked ? cv::Size(641, 361) : cv::Size(1921, 1081)};
   for (const cv::Size size : sizes) {
@@ -104,9 +109,11 @@ cv::Mat photo(const std::string& name) {
 
 const char* const kPhotos[] = {"astronaut.png", "coffee.png", "chelsea.png"};
 
-cv::Size photoBurstSize() { return kChecked ? cv::Size(640, 480) : cv::Size(1280, 960); }
+// Large enough for registration to find the smooth scenes' few corners; smaller
+// frames of them register so loosely that the masks rightly keep the anchor.
+cv::Size photoBurstSize() { return cv::Size(1280, 960); }
 
-TEST(WholeBurst, FilmedPhotographsMergeWellAboveTheAnchor) {
+TEST_F(WholeBurst, FilmedPhotographsMergeWellAboveTheAnchor) {
   if (photo(kPhotos[0]).empty()) GTEST_SKIP() << "no photographs (python3-skimage) found when configured";
   for (const char* name : kPhotos) {
     for (double noise : {4.0, 8.0}) {
@@ -124,7 +131,7 @@ TEST(WholeBurst, FilmedPhotographsMergeWellAboveTheAnchor) {
 
 // An object that appears in frames 2 and 3 only, at two places: the merge keeps the
 // anchor there (no ghost), so its error in that area stays within the anchor's noise.
-TEST(WholeBurst, MovingObjectLeavesNoGhost) {
+TEST_F(WholeBurst, MovingObjectLeavesNoGhost) {
   const cv::Mat scene = photo("coffee.png");
   for (const bool filmed : {false, true}) {
     if (filmed && scene.empty()) continue;
@@ -185,7 +192,7 @@ TEST(WholeBurst, MovingObjectLeavesNoGhost) {
 
 // Bursts of 1, 2, 10 and 12 frames: the counts the merge reports, and the gain where
 // there are frames to average.
-TEST(WholeBurst, FrameCounts) {
+TEST_F(WholeBurst, FrameCounts) {
   const cv::Size size = kChecked ? cv::Size(320, 240) : cv::Size(640, 480);
   for (int n : {1, 2, 10, 12}) {
     BurstSettings s;
@@ -217,7 +224,7 @@ TEST(WholeBurst, FrameCounts) {
 
 // Frames moved apart so far that the region they all cover is too small for the
 // multi-frame stages: the anchor is merged alone.
-TEST(WholeBurst, GoodRegionBelowTheGateMergesTheAnchorAlone) {
+TEST_F(WholeBurst, GoodRegionBelowTheGateMergesTheAnchorAlone) {
   BurstSettings s;
   s.size = cv::Size(320, 150);
   s.noiseSigma = 4.0;
@@ -247,7 +254,7 @@ TEST(WholeBurst, GoodRegionBelowTheGateMergesTheAnchorAlone) {
 // Aborts from a second host thread at random moments of a burst: every call ends with
 // 0 or 28, an aborted register call leaves its rectangle alone (and the host gives up
 // the burst), and an aborted process call leaves its outputs as far as it got.
-TEST(WholeBurst, AbortsFromAnotherThreadAtRandomMoments) {
+TEST_F(WholeBurst, AbortsFromAnotherThreadAtRandomMoments) {
   BurstSettings s;
   s.size = kChecked ? cv::Size(256, 192) : cv::Size(480, 320);
   s.frames = 4;

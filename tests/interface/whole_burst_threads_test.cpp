@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "interface/whole_burst.h"
+#include "support/serial_opencv.h"
 #include "support/synthetic_burst.h"
 
 namespace {
+
+// OpenCV's own work (rendering the bursts, its calls inside the entries) on the calling
+// thread, as the thread sanitizer needs.
+class WholeBurstThreads : public zaza_test::SerialOpenCV {};
 
 using zaza_test::Nv21Frame;
 using zaza_test::WholeBurstResult;
@@ -48,7 +53,7 @@ zaza_test::SyntheticBurst burstOf(uint64_t seed, cv::Size size) {
   return zaza_test::renderBurst(s);
 }
 
-TEST(WholeBurstThreads, TwoInstancesAtOnceGiveTheBytesOfOneAtATime) {
+TEST_F(WholeBurstThreads, TwoInstancesAtOnceGiveTheBytesOfOneAtATime) {
   // Different sizes and scenes, so that a mix-up of the two shows.
   const zaza_test::SyntheticBurst first = burstOf(41, cv::Size(320, 240));
   const zaza_test::SyntheticBurst second = burstOf(42, cv::Size(288, 224));
