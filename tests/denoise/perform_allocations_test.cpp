@@ -12,6 +12,7 @@
 #include "denoise/dt_filter.h"
 #include "denoise/filter_planes.h"
 #include "support/log_capture.h"
+#include "support/serial_opencv.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ class OffThreadAllocations : public cv::MatAllocator {
   mutable std::atomic<int> _count{0};
 };
 
-TEST(FilterPerform, AllocatesNoImage) {
+// OpenCV's own threads stay out of the thread sanitizer's way.
+class FilterPerform : public zaza_test::SerialOpenCV {};
+
+TEST_F(FilterPerform, AllocatesNoImage) {
   zaza_test::LogCapture log;
   const cv::Size sizes[] = {{640, 360}, {1922, 1082}};
   for (const cv::Size& s : sizes) {
