@@ -185,6 +185,14 @@ inline void store4(unsigned char* dst, __m128i v) {
   std::memcpy(dst, &word, sizeof word);
 }
 
+// Asks for the source bytes a few steps ahead on the row at p: the hardware prefetcher
+// alone leaves the rows' loads waiting. A prefetch never faults, so the address may lie
+// past the plane (it is formed as an integer).
+constexpr uintptr_t kPrefetchAhead = 512;
+ZAZA_HOT void prefetchAhead(const unsigned char* p) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + kPrefetchAhead), _MM_HINT_T0);
+}
+
 // Two vectors of eight 32-bit lanes as sixteen 16-bit words in lane order (saturated).
 ZAZA_HOT __m256i words16(__m256i a, __m256i b) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8); }
 
@@ -215,6 +223,9 @@ ZAZA_HOT bool lumaSample16(const LumaPlane& p, __m256 X0, __m256 Y0, __m256 X1, 
   const unsigned char* r1 = p.row0 + static_cast<size_t>(yb1) * s + static_cast<size_t>(xb1);
   const unsigned char* c0 = yb0 + 2 < p.height ? r0 + 2 * s : r0;
   const unsigned char* c1 = yb1 + 2 < p.height ? r1 + 2 * s : r1;
+  prefetchAhead(r1);
+  prefetchAhead(r1 + s);
+  prefetchAhead(c1 == r1 ? r1 : r1 + 2 * s);
   const __m256i a = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(r1), reinterpret_cast<const __m128i*>(r0));
   const __m256i b =
       _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(r1 + s), reinterpret_cast<const __m128i*>(r0 + s));
@@ -359,6 +370,8 @@ ZAZA_HOT bool nearbyChroma16(const ChromaPlane& p, __m256i xi0, __m256i yi0, __m
   const unsigned char* r1 = p.data + static_cast<size_t>(yb1) * s + 2 * static_cast<size_t>(xb1);
   const unsigned char* n0 = yb0 + 1 < p.rows ? r0 + s : r0;
   const unsigned char* n1 = yb1 + 1 < p.rows ? r1 + s : r1;
+  prefetchAhead(r1);
+  prefetchAhead(n1);
   const __m256i a = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(r1), reinterpret_cast<const __m128i*>(r0));
   const __m256i b = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(n1), reinterpret_cast<const __m128i*>(n0));
   const __m256i dx2 = _mm256_slli_epi16(dx, 1);

@@ -98,5 +98,16 @@ bool msacBelowAvx2(const lynCorrespondences& corr, const float* H, float thresho
                    unsigned short* inliers, int* count, float* total);
 #endif
 
+#if defined(__aarch64__)
+#define ZAZA_EVALUATE_NEON 1
+// The same as plainRange, msacRange and msacBelowRange over the whole index list, four
+// pairs a step.
+bool plainNeon(const lynCorrespondences& corr, const float* H, unsigned short* inliers, int* count);
+bool msacNeon(const lynCorrespondences& corr, const float* H, float threshold, unsigned short* inliers, int* count,
+              float* total);
+bool msacBelowNeon(const lynCorrespondences& corr, const float* H, float threshold, float divisor, float bound,
+                   unsigned short* inliers, int* count, float* total);
+#endif
+
 }  // namespace evaluate_detail
 }  // namespace zaza

@@ -242,6 +242,8 @@ int lynGeomHomographyEvaluatef32(const lynCorrespondences* corr, const float* H,
   *count = 0;
 #if defined(ZAZA_EVALUATE_AVX2)
   const bool all = evaluate_detail::plainAvx2(*corr, H, inliers, count);
+#elif defined(ZAZA_EVALUATE_NEON)
+  const bool all = evaluate_detail::plainNeon(*corr, H, inliers, count);
 #else
   const bool all = evaluate_detail::plainRange(*corr, H, 0, corr->numIndices, inliers, count);
 #endif
@@ -254,6 +256,8 @@ int lynGeomHomographyEvaluateMsacf32(const lynCorrespondences* corr, const float
   float total = *score;
 #if defined(ZAZA_EVALUATE_AVX2)
   const bool all = evaluate_detail::msacAvx2(*corr, H, threshold, inliers, count, &total);
+#elif defined(ZAZA_EVALUATE_NEON)
+  const bool all = evaluate_detail::msacNeon(*corr, H, threshold, inliers, count, &total);
 #else
   const bool all = evaluate_detail::msacRange(*corr, H, threshold, 0, corr->numIndices, inliers, count, &total);
 #endif

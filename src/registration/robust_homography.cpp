@@ -122,6 +122,8 @@ float restScore(const lynCorrespondences& corr, const float* H, unsigned short* 
   const float divisor = static_cast<float>(corr.numIndices);
 #if defined(ZAZA_EVALUATE_AVX2)
   const bool complete = evaluate_detail::msacBelowAvx2(corr, H, 1.0f, divisor, bound, inliers, count, &score);
+#elif defined(ZAZA_EVALUATE_NEON)
+  const bool complete = evaluate_detail::msacBelowNeon(corr, H, 1.0f, divisor, bound, inliers, count, &score);
 #else
   const bool complete = evaluate_detail::msacBelowRange(corr, H, 1.0f, divisor, bound, inliers, count, &score);
 #endif
