@@ -12,6 +12,7 @@
 #include "engine/segment_lut.h"
 #include "support/log_capture.h"
 #include "support/reference_box_blur.h"
+#include "support/serial_opencv.h"
 #include "support/texture.h"
 
 namespace zaza {
@@ -281,7 +282,10 @@ TEST(MotionMaskStage, ArgumentsOfTheMaskCalls) {
 // The guide is the anchor's quarter frame through the process-wide guide curve, then
 // box-blurred with the kernel of the noise level and the larger quarter side, fitted
 // to the image; a kernel below 2 leaves the curve's output as it is.
-TEST(MotionMaskStage, GuideIsTheAnchorThroughTheCurveThenBlurred) {
+// OpenCV's own threads stay off while the texture is made.
+class MotionGuide : public zaza_test::SerialOpenCV {};
+
+TEST_F(MotionGuide, AnchorThroughTheCurveThenBlurred) {
   // Identical frames: sigma falls back to 5, so the kernel is 75 x guideBlurFactor.
   const struct {
     float guideBlurFactor;
