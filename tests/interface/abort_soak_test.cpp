@@ -98,12 +98,11 @@ class Host {
       }));
     }
     // Whatever the registrations left (an aborted one: partly written planes and an
-    // unwritten rectangle) goes into the process call.
-    // The process call writes the anchor denoised alone into the second frame's
-    // planes, so it gets copies: the registrations' results stay as they wrote them.
+    // unwritten rectangle) goes into the process call, as copies: the process may
+    // write into a registered frame, and the registrations' results stay as they were.
     std::vector<Planes> registered;
     std::vector<ZazaRect> rects{kUnwritten};
-    for (CallResult& r : b.calls) {
+    for (const CallResult& r : b.calls) {
       registered.push_back(r.out);
       rects.push_back(r.rect);
     }
