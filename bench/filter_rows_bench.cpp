@@ -97,6 +97,21 @@ void BM_HorizontalPasses(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_HorizontalPasses, true);
 BENCHMARK_TEMPLATE(BM_HorizontalPasses, false);
 
+// Both rows of a task side by side (values counted for both).
+template <bool kVector>
+void BM_HorizontalPassesTwoRows(benchmark::State& state) {
+  Rows& r = rows();
+  std::vector<int16_t> row0 = r.values, row1 = r.neighbour;
+  for (auto _ : state) {
+    (kVector ? zaza::lynIIRHorizontal2RowsPerRow : zaza::recursive_pass_detail::horizontal2RowsReference)(
+        row0.data(), r.lanes.data(), row1.data(), r.scratchA.data(), kPixels, 8);
+    benchmark::ClobberMemory();
+  }
+  perNs(state, 2 * kValues);
+}
+BENCHMARK_TEMPLATE(BM_HorizontalPassesTwoRows, true);
+BENCHMARK_TEMPLATE(BM_HorizontalPassesTwoRows, false);
+
 template <bool kVector>
 void BM_VerticalStep(benchmark::State& state) {
   Rows& r = rows();

@@ -26,6 +26,27 @@ cv::Mat apartFromOutputs(const cv::Mat& plane, const cv::Mat& outY, const cv::Ma
   return plane;
 }
 
+// A copy of the host's chroma output plane for a call whose output planes overlap,
+// written back into the host's plane when the call ends.
+class ChromaAside {
+ public:
+  ChromaAside(const cv::Mat& outY, const cv::Mat& outVU) : _host(outVU) {
+    if (pixelsOverlap(outY, outVU)) _aside = outVU.clone();
+  }
+  ~ChromaAside() {
+    if (!_aside.empty()) _aside.copyTo(_host);
+  }
+  ChromaAside(const ChromaAside&) = delete;
+  ChromaAside& operator=(const ChromaAside&) = delete;
+
+  bool active() const { return !_aside.empty(); }
+  const cv::Mat& plane() const { return _aside; }
+
+ private:
+  cv::Mat _host;
+  cv::Mat _aside;
+};
+
 void logTimingBlock(const int64_t t[9]) {
   __android_log_print(ZAZA_LOG_ERROR, kDriverLogTag, "\n\t%s: Compute Good ROI: %f ms\n", kName, msBetween(t[0], t[1]));
   __android_log_print(ZAZA_LOG_ERROR, kDriverLogTag, "\t%s: computeVectorOfMotionMasks: %f ms\n", kName,
@@ -93,6 +114,11 @@ bool processBurst(const InstanceView& instance, const ProcessStages& stages, con
 
   call.outY = outY;
   call.outVU = outVU;
+  // Output planes that share bytes would be written by luma and chroma rows at once:
+  // the chroma is then made aside, from the plane's present content, and copied into
+  // the host's plane after every luma row, however the call returns.
+  const ChromaAside aside(outY, outVU);
+  if (aside.active()) call.outVU = aside.plane();
   for (size_t i = 0; i < n; ++i) {
     call.framesY.push_back(apartFromOutputs(framesY[i], outY, outVU));
     call.framesVU.push_back(apartFromOutputs(framesVU[i], outY, outVU));
@@ -100,7 +126,7 @@ bool processBurst(const InstanceView& instance, const ProcessStages& stages, con
     call.cropsVU[i] = call.framesVU[i](chromaRoi);
   }
   call.outCropY = outY(goodRoi);
-  call.outCropVU = outVU(chromaRoi);
+  call.outCropVU = call.outVU(chromaRoi);
   t[1] = cv::getTickCount();
   blendConfidence = 0.0f;
 

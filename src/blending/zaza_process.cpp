@@ -3,20 +3,15 @@
 #include <atomic>
 
 #include "blending/averaging_weights.h"
+#include "blending/denoise_stage.h"
 #include "blending/masked_average.h"
 #include "blending/motion_mask_stage.h"
 #include "blending/noise_estimation.h"
-#include "engine/log_tags.h"
 
 namespace zaza {
 namespace {
 
 std::atomic<const ProcessStages*> gStagesForTesting{nullptr};
-
-// A stage that is not built yet says so in the log.
-void logPlaceholder(const char* stage) {
-  __android_log_print(ZAZA_LOG_ERROR, kDriverLogTag, "\n Placeholder stage: %s", stage);
-}
 
 }  // namespace
 
@@ -30,9 +25,8 @@ ProcessStages libraryProcessStages() {
     call.residualSigma =
         lynComputeMotionAveragingWeight(call.motionMasks, call.residualVariance, *call.dtf, call.weightMap);
   };
-  stages.denoise = [](ProcessCall&, const std::function<bool()>&) {
-    logPlaceholder("DTF spatial denoising");
-    return true;
+  stages.denoise = [](ProcessCall& call, const std::function<bool()>& abortCheck) {
+    return denoiseAndMix(call, abortCheck);
   };
   return stages;
 }

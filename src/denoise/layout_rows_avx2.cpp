@@ -17,6 +17,8 @@ namespace {
 inline __m256i load32(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 inline void store32(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void store16(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+inline __m128i load8(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
 
 // Lane `lane` of pixels t0 .. t1 - 1 of an eight-lane byte row, 32 pixels per step.
 // Vector k of a step holds pixels 4k .. 4k + 3, two per 128-bit half; its shuffle puts
@@ -107,6 +109,20 @@ void interleave8Avx2(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, co
     store32(out + 192, _mm256_permute2x128_si256(d4, d5, 0x31));
     store32(out + 224, _mm256_permute2x128_si256(d6, d7, 0x31));
   }
+  for (; x + 8 <= width; x += 8) {
+    // The same three rounds on 8 pixels in 128-bit vectors.
+    const __m128i a01 = _mm_unpacklo_epi8(load8(p0 + x), load8(p1 + x));
+    const __m128i a23 = _mm_unpacklo_epi8(load8(p2 + x), load8(p3 + x));
+    const __m128i a45 = _mm_unpacklo_epi8(load8(p4 + x), load8(p5 + x));
+    const __m128i a67 = _mm_unpacklo_epi8(load8(p6 + x), load8(p7 + x));
+    const __m128i b0 = _mm_unpacklo_epi16(a01, a23), b1 = _mm_unpackhi_epi16(a01, a23);
+    const __m128i c0 = _mm_unpacklo_epi16(a45, a67), c1 = _mm_unpackhi_epi16(a45, a67);
+    uint8_t* out = dst + 8 * x;
+    store16(out, _mm_unpacklo_epi32(b0, c0));
+    store16(out + 16, _mm_unpackhi_epi32(b0, c0));
+    store16(out + 32, _mm_unpacklo_epi32(b1, c1));
+    store16(out + 48, _mm_unpackhi_epi32(b1, c1));
+  }
   interleave8Reference(p0 + x, p1 + x, p2 + x, p3 + x, p4 + x, p5 + x, p6 + x, p7 + x, width - x, dst + 8 * x);
 }
 
@@ -154,6 +170,7 @@ void widenBy128Avx2(const uint8_t* src, int n, int16_t* dst) {
     store32(dst + i, lo);
     store32(dst + i + 16, hi);
   }
+  for (; i + 8 <= n; i += 8) store16(dst + i, _mm_slli_epi16(_mm_cvtepu8_epi16(load8(src + i)), 7));
   widenBy128Reference(src + i, n - i, dst + i);
 }
 
@@ -166,6 +183,10 @@ void narrowBy128Avx2(const int16_t* src, int n, uint8_t* dst) {
     const __m256i lo = _mm256_mulhrs_epi16(load32(src + i), scale);
     const __m256i hi = _mm256_mulhrs_epi16(load32(src + i + 16), scale);
     store32(dst + i, _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xd8));
+  }
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_mulhrs_epi16(load16(src + i), _mm256_castsi256_si128(scale));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
   }
   narrowBy128Reference(src + i, n - i, dst + i);
 }

@@ -111,6 +111,20 @@ void interleave8Neon(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, co
     vst4q_u16(asPairs(dst + 8 * x), lo);
     vst4q_u16(asPairs(dst + 8 * x + 64), hi);
   }
+  for (; x + 8 <= width; x += 8) {
+    uint16x4x4_t v;
+    v.val[0] = vreinterpret_u16_u8(vzip1_u8(vld1_u8(p0 + x), vld1_u8(p1 + x)));
+    v.val[1] = vreinterpret_u16_u8(vzip1_u8(vld1_u8(p2 + x), vld1_u8(p3 + x)));
+    v.val[2] = vreinterpret_u16_u8(vzip1_u8(vld1_u8(p4 + x), vld1_u8(p5 + x)));
+    v.val[3] = vreinterpret_u16_u8(vzip1_u8(vld1_u8(p6 + x), vld1_u8(p7 + x)));
+    uint16x4x4_t w;
+    w.val[0] = vreinterpret_u16_u8(vzip2_u8(vld1_u8(p0 + x), vld1_u8(p1 + x)));
+    w.val[1] = vreinterpret_u16_u8(vzip2_u8(vld1_u8(p2 + x), vld1_u8(p3 + x)));
+    w.val[2] = vreinterpret_u16_u8(vzip2_u8(vld1_u8(p4 + x), vld1_u8(p5 + x)));
+    w.val[3] = vreinterpret_u16_u8(vzip2_u8(vld1_u8(p6 + x), vld1_u8(p7 + x)));
+    vst4_u16(asPairs(dst + 8 * x), v);
+    vst4_u16(asPairs(dst + 8 * x + 32), w);
+  }
   interleave8Reference(p0 + x, p1 + x, p2 + x, p3 + x, p4 + x, p5 + x, p6 + x, p7 + x, width - x, dst + 8 * x);
 }
 
@@ -149,6 +163,7 @@ void widenBy128Neon(const uint8_t* src, int n, int16_t* dst) {
     vst1q_s16(dst + i, vreinterpretq_s16_u16(vshll_n_u8(vget_low_u8(v), 7)));
     vst1q_s16(dst + i + 8, vreinterpretq_s16_u16(vshll_high_n_u8(v, 7)));
   }
+  for (; i + 8 <= n; i += 8) vst1q_s16(dst + i, vreinterpretq_s16_u16(vshll_n_u8(vld1_u8(src + i), 7)));
   widenBy128Reference(src + i, n - i, dst + i);
 }
 
@@ -157,6 +172,7 @@ void narrowBy128Neon(const int16_t* src, int n, uint8_t* dst) {
   for (; i + 16 <= n; i += 16) {
     vst1q_u8(dst + i, vcombine_u8(vqrshrun_n_s16(vld1q_s16(src + i), 7), vqrshrun_n_s16(vld1q_s16(src + i + 8), 7)));
   }
+  for (; i + 8 <= n; i += 8) vst1_u8(dst + i, vqrshrun_n_s16(vld1q_s16(src + i), 7));
   narrowBy128Reference(src + i, n - i, dst + i);
 }
 

@@ -18,6 +18,12 @@ void horizontalReference(int16_t* row, const uint8_t* weights, int pixels, int c
   }
 }
 
+void horizontal2RowsReference(int16_t* row0, const uint8_t* weights0, int16_t* row1, const uint8_t* weights1,
+                              int pixels, int channels) {
+  horizontalReference(row0, weights0, pixels, channels);
+  horizontalReference(row1, weights1, pixels, channels);
+}
+
 void towardsRowReference(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n) {
   for (int i = 0; i < n; ++i) row[i] = iirStep(row[i], neighbour[i], weights[i]);
 }
@@ -31,6 +37,17 @@ void lynIIRHorizontalPerRow(int16_t* row, const uint8_t* weights, int pixels, in
   recursive_pass_detail::horizontalNeon(row, weights, pixels, channels);
 #else
   recursive_pass_detail::horizontalReference(row, weights, pixels, channels);
+#endif
+}
+
+void lynIIRHorizontal2RowsPerRow(int16_t* row0, const uint8_t* weights0, int16_t* row1, const uint8_t* weights1,
+                                 int pixels, int channels) {
+#if defined(ZAZA_RECURSIVE_PASS_AVX2)
+  recursive_pass_detail::horizontal2RowsAvx2(row0, weights0, row1, weights1, pixels, channels);
+#elif defined(ZAZA_RECURSIVE_PASS_NEON)
+  recursive_pass_detail::horizontal2RowsNeon(row0, weights0, row1, weights1, pixels, channels);
+#else
+  recursive_pass_detail::horizontal2RowsReference(row0, weights0, row1, weights1, pixels, channels);
 #endif
 }
 

@@ -22,6 +22,12 @@ inline int16_t iirStep(int16_t a, int16_t b, uint8_t w) {
 // its right neighbour with weights[x]. weights holds pixels - 1 links of `channels` bytes.
 void lynIIRHorizontalPerRow(int16_t* row, const uint8_t* weights, int pixels, int channels);
 
+// The horizontal passes of two rows of the same width side by side, one pixel of each
+// per step: the same values as lynIIRHorizontalPerRow on each row, with the latency of
+// one row's chain of dependent steps hidden behind the other's.
+void lynIIRHorizontal2RowsPerRow(int16_t* row0, const uint8_t* weights0, int16_t* row1, const uint8_t* weights1,
+                                 int pixels, int channels);
+
 // Moves each of the n values of row towards the same value of neighbour, with the
 // weight of the same index: one step of a vertical pass.
 void lynIIRTowardsRowPerRow(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
@@ -32,20 +38,26 @@ namespace recursive_pass_detail {
 // (w * d + 128) >> 8 as the rounding multiply-high of w << 7 and d, which is the same
 // value for every 8-bit w and 16-bit d, and adds it with wrap-around.
 void horizontalReference(int16_t* row, const uint8_t* weights, int pixels, int channels);
+void horizontal2RowsReference(int16_t* row0, const uint8_t* weights0, int16_t* row1, const uint8_t* weights1,
+                              int pixels, int channels);
 void towardsRowReference(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
 
-// The vector paths: the horizontal passes one eight-lane pixel per step (other channel
-// counts by the scalar definition), the vertical step 16 values per step with the rest
+// The vector paths: the horizontal passes one eight-lane pixel (of each row) per step
+// (other channel counts by the scalar definition), the vertical step 16 values per step with the rest
 // of the row by the scalar definition.
 #if defined(__AVX2__) && !defined(ZAZA_SCALAR_ROWS)
 #define ZAZA_RECURSIVE_PASS_AVX2 1
 void horizontalAvx2(int16_t* row, const uint8_t* weights, int pixels, int channels);
+void horizontal2RowsAvx2(int16_t* row0, const uint8_t* weights0, int16_t* row1, const uint8_t* weights1, int pixels,
+                         int channels);
 void towardsRowAvx2(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
 #endif
 
 #if defined(__aarch64__) && !defined(ZAZA_SCALAR_ROWS)
 #define ZAZA_RECURSIVE_PASS_NEON 1
 void horizontalNeon(int16_t* row, const uint8_t* weights, int pixels, int channels);
+void horizontal2RowsNeon(int16_t* row0, const uint8_t* weights0, int16_t* row1, const uint8_t* weights1, int pixels,
+                         int channels);
 void towardsRowNeon(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
 #endif
 

@@ -21,6 +21,23 @@ inline __m128i step8(__m128i a, __m128i b, const uint8_t* w) {
 inline __m128i load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store8(int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
+// Pixel x of two rows as the low and high half of one vector, and its store.
+inline __m256i load2x8(const int16_t* p0, const int16_t* p1) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(load8(p0)), load8(p1), 1);
+}
+inline void store2x8(int16_t* p0, int16_t* p1, __m256i v) {
+  store8(p0, _mm256_castsi256_si128(v));
+  store8(p1, _mm256_extracti128_si256(v, 1));
+}
+
+// One step of both rows: the low half with the weights at w0, the high half with w1.
+inline __m256i step2x8(__m256i a, __m256i b, const uint8_t* w0, const uint8_t* w1) {
+  const __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w0)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w1)));
+  const __m256i scaled = _mm256_slli_epi16(_mm256_cvtepu8_epi16(bytes), 7);
+  return _mm256_add_epi16(a, _mm256_mulhrs_epi16(scaled, _mm256_sub_epi16(b, a)));
+}
+
 }  // namespace
 
 void horizontalAvx2(int16_t* row, const uint8_t* weights, int pixels, int channels) {
@@ -39,6 +56,26 @@ void horizontalAvx2(int16_t* row, const uint8_t* weights, int pixels, int channe
   for (int x = pixels - 2; x >= 0; --x) {
     prev = step8(load8(row + 8 * x), prev, weights + 8 * x);
     store8(row + 8 * x, prev);
+  }
+}
+
+void horizontal2RowsAvx2(int16_t* row0, const uint8_t* weights0, int16_t* row1, const uint8_t* weights1, int pixels,
+                         int channels) {
+  if (channels != 8) {
+    horizontal2RowsReference(row0, weights0, row1, weights1, pixels, channels);
+    return;
+  }
+  if (pixels < 2) return;
+  __m256i prev = load2x8(row0, row1);
+  for (int x = 1; x < pixels; ++x) {
+    const int p = 8 * x, w = 8 * (x - 1);
+    prev = step2x8(load2x8(row0 + p, row1 + p), prev, weights0 + w, weights1 + w);
+    store2x8(row0 + p, row1 + p, prev);
+  }
+  for (int x = pixels - 2; x >= 0; --x) {
+    const int p = 8 * x;
+    prev = step2x8(load2x8(row0 + p, row1 + p), prev, weights0 + p, weights1 + p);
+    store2x8(row0 + p, row1 + p, prev);
   }
 }
 

@@ -40,6 +40,31 @@ void horizontalNeon(int16_t* row, const uint8_t* weights, int pixels, int channe
   }
 }
 
+void horizontal2RowsNeon(int16_t* row0, const uint8_t* weights0, int16_t* row1, const uint8_t* weights1, int pixels,
+                         int channels) {
+  if (channels != 8) {
+    horizontal2RowsReference(row0, weights0, row1, weights1, pixels, channels);
+    return;
+  }
+  if (pixels < 2) return;
+  // Two independent chains in one loop.
+  int16x8_t prev0 = vld1q_s16(row0), prev1 = vld1q_s16(row1);
+  for (int x = 1; x < pixels; ++x) {
+    const int p = 8 * x, w = 8 * (x - 1);
+    prev0 = step8(vld1q_s16(row0 + p), prev0, scaledWeights(vld1_u8(weights0 + w)));
+    prev1 = step8(vld1q_s16(row1 + p), prev1, scaledWeights(vld1_u8(weights1 + w)));
+    vst1q_s16(row0 + p, prev0);
+    vst1q_s16(row1 + p, prev1);
+  }
+  for (int x = pixels - 2; x >= 0; --x) {
+    const int p = 8 * x;
+    prev0 = step8(vld1q_s16(row0 + p), prev0, scaledWeights(vld1_u8(weights0 + p)));
+    prev1 = step8(vld1q_s16(row1 + p), prev1, scaledWeights(vld1_u8(weights1 + p)));
+    vst1q_s16(row0 + p, prev0);
+    vst1q_s16(row1 + p, prev1);
+  }
+}
+
 void towardsRowNeon(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n) {
   int i = 0;
   for (; i + 16 <= n; i += 16) {

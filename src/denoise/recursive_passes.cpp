@@ -19,8 +19,12 @@ RowOpIIRHort::RowOpIIRHort(cv::Mat& img, cv::Mat& weights, int rowLag)
 void RowOpIIRHort::perform(unsigned int row) {
   if (_img.cols < 2) return;  // no link in a row of one pixel
   const int first = 2 * static_cast<int>(row);
-  for (int y = first; y < first + 2 && y < _img.rows; ++y) {
-    lynIIRHorizontalPerRow(_img.ptr<int16_t>(y), _alphaWt.ptr<uint8_t>(y), _img.cols, _channels);
+  if (first + 1 < _img.rows) {
+    // Both rows of the pair side by side.
+    lynIIRHorizontal2RowsPerRow(_img.ptr<int16_t>(first), _alphaWt.ptr<uint8_t>(first), _img.ptr<int16_t>(first + 1),
+                                _alphaWt.ptr<uint8_t>(first + 1), _img.cols, _channels);
+  } else if (first < _img.rows) {
+    lynIIRHorizontalPerRow(_img.ptr<int16_t>(first), _alphaWt.ptr<uint8_t>(first), _img.cols, _channels);
   }
 }
 

@@ -19,9 +19,9 @@ void pixelSpan(const cv::Mat& m, uintptr_t& begin, uintptr_t& end) {
 }  // namespace
 
 bool pixelsOverlap(const cv::Mat& a, const cv::Mat& b) {
-  if (a.data == nullptr || b.data == nullptr) return false;
+  // A matrix without pixels shares none, wherever its pointer points.
+  if (a.data == nullptr || b.data == nullptr || a.empty() || b.empty()) return false;
   if (a.data == b.data) return true;
-  if (a.empty() || b.empty()) return false;
   uintptr_t a0, a1, b0, b1;
   pixelSpan(a, a0, a1);
   pixelSpan(b, b0, b1);

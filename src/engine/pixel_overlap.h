@@ -6,8 +6,8 @@
 
 namespace zaza {
 
-// True when the bytes of b's pixels (first pixel to one past the last) meet those of
-// a's, or when both start at the same address.
+// True when neither is empty and the bytes of b's pixels (first pixel to one past the
+// last) meet those of a's, or both start at the same address.
 bool pixelsOverlap(const cv::Mat& a, const cv::Mat& b);
 
 // Gives dst rows x cols of `type` for an operation that reads src while it writes dst:

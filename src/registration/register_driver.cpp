@@ -100,7 +100,11 @@ void registerFrame(const InstanceView& instance, const RegisterStages& stages, c
     outVU.create(frameY.rows / 2, frameY.cols / 2, frameVU.type());
     const cv::Mat srcY = unlessOverwritten(frameY, outY, outVU);
     const cv::Mat srcVU = unlessOverwritten(frameVU, outY, outVU);
-    stages.warp(srcY, srcVU, warp32f, outY, outVU);
+    // Destination planes that share bytes would be written by two rows at once: the
+    // chroma is then warped aside and copied in after the luma, as on the copy path.
+    cv::Mat warpVU = pixelsOverlap(outY, outVU) ? cv::Mat(outVU.rows, outVU.cols, outVU.type()) : outVU;
+    stages.warp(srcY, srcVU, warp32f, outY, warpVU);
+    if (warpVU.data != outVU.data) warpVU.copyTo(outVU);
 
     if (abortSeen(instance, stages, 5)) return;
     roi = validRectOfWarp(finalH, cv::Size(frameY.cols, frameY.rows));

@@ -11,8 +11,9 @@
 namespace {
 
 TEST(RecursivePassRowsNeon, EqualTheReference) {
-  zaza_test::expectRecursivePassRowsEqualTheReference(
-      {&zaza::recursive_pass_detail::horizontalNeon, &zaza::recursive_pass_detail::towardsRowNeon});
+  zaza_test::expectRecursivePassRowsEqualTheReference({&zaza::recursive_pass_detail::horizontalNeon,
+                                                       &zaza::recursive_pass_detail::horizontal2RowsNeon,
+                                                       &zaza::recursive_pass_detail::towardsRowNeon});
 }
 
 }  // namespace

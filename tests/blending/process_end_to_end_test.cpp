@@ -2,6 +2,7 @@
 // replaced by a stub that records the masks it is handed), and whole bursts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "blending/zaza_process.h"
 #include "interface/instance.h"
 #include "support/host_burst.h"
+#include "support/log_capture.h"
 #include "support/scoped_stages.h"
 #include "support/serial_opencv.h"
 #include "support/synthetic_burst.h"
@@ -230,6 +232,180 @@ TEST_F(ProcessEndToEnd, OutputsDoNotDependOnOtherCalls) {
     EXPECT_EQ(s->burst.blendConfidence, alone.burst.blendConfidence);
     EXPECT_EQ(s->burst.nFramesBlended, alone.burst.nFramesBlended);
   }
+}
+
+// Flat 640 x 480 frames with flat chroma 128, frame 1 valid in (40, 30, 560, 420)
+// (the good region), and a sentinel in the output planes.
+struct FlatPair {
+  static constexpr uint8_t kSentinel = 20;
+  HostBurst burst{2, 640, 480};
+  const cv::Rect roi{40, 30, 560, 420};
+  const cv::Rect chromaRoi{20, 15, 280, 210};
+
+  FlatPair(uint8_t anchor, uint8_t frame) {
+    burst.frames[0].fill(anchor);
+    burst.frames[1].fill(frame);
+    burst.out.fill(kSentinel, kSentinel, kSentinel);
+    burst.rects[1] = ZazaRect{40, 30, 560, 420};
+  }
+  cv::Mat outY() { return burst.out.lumaView(); }
+  cv::Mat outVU() { return burst.out.chromaView(); }
+  // The pixels of `plane` outside `inside`, each set to `v` when `v` is not -1.
+  static bool outsideAll(cv::Mat plane, const cv::Rect& inside, int v) {
+    cv::Mat m = plane.reshape(1).clone();
+    const cv::Rect in(inside.x * plane.channels(), inside.y, inside.width * plane.channels(), inside.height);
+    m(in).setTo(v);
+    return cv::countNonZero(m != v) == 0;
+  }
+};
+
+bool allOf(const cv::Mat& m, int v) { return cv::countNonZero(m.reshape(1) != v) == 0; }
+
+// The three endings on flat frames, where the filter keeps every value: a frame close
+// to the anchor is blended with full confidence and balanced with a keep weight of 32;
+// a frame far off costs the brightness-shift penalty, is masked out and ends with the
+// anchor averaging of the whole planes; the close pair again on the penalised instance
+// takes the middle path.
+TEST_F(ProcessEndToEnd, DenoisingEndings) {
+  Instance inst;
+  inst.configure(0.5f, 0.5f);
+  {
+    SCOPED_TRACE("high");
+    FlatPair f(100, 110);
+    ASSERT_EQ(f.burst.process(inst.handle()), ZAZA_OK);
+    EXPECT_EQ(f.burst.goodRoi.x, 40);
+    EXPECT_EQ(f.burst.goodRoi.width, 560);
+    EXPECT_TRUE(allOf(f.outY()(f.roi), 105));
+    EXPECT_TRUE(allOf(f.outVU()(f.chromaRoi), 128));
+    EXPECT_TRUE(allOf(f.burst.frames[1].lumaView()(f.roi), 100));  // the anchor denoised alone
+    EXPECT_TRUE(FlatPair::outsideAll(f.outY(), f.roi, FlatPair::kSentinel));
+    EXPECT_TRUE(FlatPair::outsideAll(f.outVU(), f.chromaRoi, FlatPair::kSentinel));
+    EXPECT_EQ(f.burst.blendConfidence, 1.0f);
+    EXPECT_EQ(f.burst.nFramesBlended, 1u);
+    EXPECT_EQ(inst.ctx().transform_confidence, 1.0f);
+  }
+  {
+    SCOPED_TRACE("low");
+    FlatPair f(100, 140);
+    ASSERT_EQ(f.burst.process(inst.handle()), ZAZA_OK);
+    EXPECT_TRUE(allOf(f.outY()(f.roi), 100));
+    EXPECT_TRUE(FlatPair::outsideAll(f.outY(), f.roi, (FlatPair::kSentinel + 100) >> 1));
+    EXPECT_TRUE(FlatPair::outsideAll(f.outVU(), f.chromaRoi, (FlatPair::kSentinel + 128) >> 1));
+    EXPECT_EQ(f.burst.blendConfidence, 1.0f);
+    EXPECT_EQ(f.burst.nFramesBlended, 1u);
+    EXPECT_EQ(inst.ctx().transform_confidence, 0.25f);
+  }
+  {
+    SCOPED_TRACE("middle");
+    FlatPair f(100, 110);
+    ASSERT_EQ(f.burst.process(inst.handle()), ZAZA_OK);
+    EXPECT_TRUE(allOf(f.outY()(f.roi), 101));
+    EXPECT_TRUE(FlatPair::outsideAll(f.outY(), f.roi, FlatPair::kSentinel));
+    EXPECT_EQ(f.burst.blendConfidence, 0.25f);
+    EXPECT_EQ(f.burst.nFramesBlended, 1u);
+  }
+}
+
+// An abort at the denoising's check point: the masked average stays in the output,
+// the confidence is the masks' sum, nothing is counted as blended.
+TEST_F(ProcessEndToEnd, AbortInTheDenoising) {
+  Instance inst;
+  inst.configure(0.5f, 0.5f);
+  zaza::ProcessStages stages = zaza::libraryProcessStages();
+  stages.beforeAbortCheck = [&inst](int point) {
+    if (point == 7) inst.ctx().abortRequested.store(1);
+  };
+  zaza_test::ScopedStages scoped(stages);
+  FlatPair f(100, 110);
+  EXPECT_EQ(f.burst.process(inst.handle()), ZAZA_ERR_ABORTED);
+  EXPECT_EQ(f.burst.goodRoi.width, 560);
+  EXPECT_TRUE(allOf(f.outY()(f.roi), 105));
+  EXPECT_TRUE(allOf(f.burst.frames[1].lumaView(), 110));  // no anchor pass
+  EXPECT_EQ(f.burst.blendConfidence, 1.0f);
+  EXPECT_EQ(f.burst.nFramesBlended, 0u);
+}
+
+// Identical frames leave no noise to remove: the average stands and counts the frames
+// it blended, at most ten.
+TEST_F(ProcessEndToEnd, SkippedDenoisingCountsTheAveragedFrames) {
+  zaza_test::BurstSettings settings;
+  settings.size = cv::Size(320, 240);
+  settings.frames = 1;
+  const zaza_test::Nv21Frame frame = zaza_test::renderBurst(settings).frames[0];
+  for (uint32_t n : {4u, 12u}) {
+    Instance inst;
+    inst.configure();
+    HostBurst b(n, 320, 240);
+    for (auto& f : b.frames) f.assign(frame.y, frame.vu);
+    zaza_test::LogCapture log;
+    ASSERT_EQ(b.process(inst.handle()), ZAZA_OK);
+    EXPECT_EQ(b.nFramesBlended, std::min(n, 10u) - 1);
+    EXPECT_TRUE(log.find("Net blend confidence").empty());
+    EXPECT_EQ(log.find("ZazaProcess: DTF spatial denoising").size(), 1u);
+  }
+}
+
+// A single flat frame comes back unchanged in every pixel, odd sizes and sizes that
+// are not a multiple of 4 included.
+TEST_F(ProcessEndToEnd, SingleFrameWritesEveryPixel) {
+  for (const cv::Size size : {cv::Size(320, 240), cv::Size(642, 482), cv::Size(4001, 3001), cv::Size(321, 241)}) {
+    SCOPED_TRACE(size);
+    Instance inst;
+    inst.configure();
+    HostBurst b(1, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), 3, 2);
+    b.frames[0].fill(90, 110, 140);
+    b.out.fill(5, 6, 7);
+    ASSERT_EQ(b.process(inst.handle()), ZAZA_OK);
+    EXPECT_TRUE(allOf(b.out.lumaView(), 90));
+    cv::Mat v, u;
+    cv::extractChannel(b.out.chromaView(), v, 0);
+    cv::extractChannel(b.out.chromaView(), u, 1);
+    EXPECT_TRUE(allOf(v, 110));
+    EXPECT_TRUE(allOf(u, 140));
+    EXPECT_EQ(b.blendConfidence, 1.0f);
+    EXPECT_EQ(b.nFramesBlended, 1u);
+  }
+}
+
+// The host passing the anchor's buffer again as frame 1 gets what a separate copy of
+// the anchor gives, and its anchor is left alone.
+TEST_F(ProcessEndToEnd, AnchorBufferPassedTwice) {
+  constexpr uint32_t kFrames = 4;
+  zaza_test::BurstSettings settings;
+  settings.size = cv::Size(320, 240);
+  settings.frames = static_cast<int>(kFrames);
+  settings.maxShift = 0;
+  settings.maxRotationDeg = 0;
+  settings.maxScale = 0;
+  settings.maxPerspective = 0;
+  settings.noiseSigma = 8;
+  const zaza_test::SyntheticBurst burst = zaza_test::renderBurst(settings);
+  auto run = [&](bool shared, HostBurst& b) {
+    Instance inst;
+    inst.configure();
+    std::vector<uint8_t*> y, vu;
+    for (size_t i = 0; i < kFrames; ++i) {
+      const size_t source = i == 1 ? 0 : i;  // frame 1 shows the anchor
+      b.frames[i].assign(burst.frames[source].y, burst.frames[source].vu);
+      const size_t plane = shared && i == 1 ? 0 : i;
+      y.push_back(b.frames[plane].yData());
+      vu.push_back(b.frames[plane].vuData());
+    }
+    const zaza_test::HostPlanes& a = b.frames[0];
+    return MfnryPGmb6U2bt(inst.handle(), y.data(), vu.data(), kFrames, a.strideY, a.strideVU, a.width, a.height,
+                          b.out.yData(), b.out.vuData(), b.out.strideY, b.out.strideVU, b.rects.data(), 0,
+                          &b.goodRoi, &b.blendConfidence, &b.nFramesBlended);
+  };
+  HostBurst separate(kFrames, 320, 240), shared(kFrames, 320, 240);
+  ASSERT_EQ(run(false, separate), ZAZA_OK);
+  ASSERT_EQ(run(true, shared), ZAZA_OK);
+  // The balancing ending (at this noise the middle path, whose keep weight below 32
+  // reads the raw anchor): frame 1's separate buffer received the denoised anchor.
+  ASSERT_GT(cv::norm(separate.frames[1].lumaView(), burst.frames[0].y, cv::NORM_INF), 0.0);
+  EXPECT_EQ(shared.out.y, separate.out.y);
+  EXPECT_EQ(shared.out.vu, separate.out.vu);
+  EXPECT_EQ(shared.blendConfidence, separate.blendConfidence);
+  EXPECT_EQ(cv::norm(shared.frames[0].lumaView(), burst.frames[0].y, cv::NORM_INF), 0.0);
 }
 
 }  // namespace

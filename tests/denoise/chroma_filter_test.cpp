@@ -7,6 +7,7 @@
 
 #include "denoise/dt_filter.h"
 #include "denoise/filter_planes.h"
+#include "denoise/lane_images.h"
 #include "denoise/mask_ring.h"
 #include "denoise/tile_filter_model.h"
 #include "support/log_capture.h"
@@ -77,6 +78,38 @@ TEST_F(ChromaFilter, EqualsThePerTileModel) {
           EXPECT_TRUE(same(expected, filterVU(f, fr, m, p.sigmaSpatial, p.sigmaRange, n)))
               << s.pairs << "x" << s.rows << " mask " << masked << " n " << n << " round " << round;
         }
+      }
+    }
+  }
+}
+
+// The chroma half on planes whose last byte ends at an inaccessible page and whose rows
+// are padded, at the smallest accepted and odd sizes, guided by a luma plane of twice
+// the chroma size and by larger ones (the gradient tiles placed from the guide's size):
+// byte for byte the per-tile model.
+TEST_F(ChromaFilter, PlanesAtPageEndsEqualThePerTileModel) {
+  using zaza_test::PageEndImage;
+  const cv::Size sizes[] = {{12, 12}, {13, 12}, {12, 13}, {14, 15}, {17, 16}, {33, 29}};
+  LogCapture log;
+  uint32_t seed = 700;
+  for (const cv::Size& s : sizes) {
+    for (int larger : {0, 1, 3}) {
+      PageEndImage vu(s.height, s.width, CV_8UC2, 11);
+      PageEndImage guide(2 * s.height + larger, 2 * s.width + larger, CV_8UC1, 7);
+      PageEndImage mask(s.height / 2, s.width / 2, CV_8UC1, 5);
+      zaza_test::fillRandom(vu.mat(), seed++);
+      zaza_test::fillRandom(guide.mat(), seed++);
+      zaza_test::fillRandom(mask.mat(), seed++);
+      for (int n : {1, 2}) {
+        PageEndImage dst(s.height, s.width, CV_8UC2, 3);
+        cv::Mat out = dst.mat(), unusedY;
+        LynDTFilter f;
+        // (An odd guide is no luma plane: the luma half declines it and copies it.)
+        f.filter(guide.mat(), guide.mat(), vu.mat(), unusedY, out, 2.0, 30.0, 2.0, 30.0, mask.mat(), n, false);
+        ASSERT_EQ(dst.mat().data, out.data) << s;
+        const zaza_test::ModelParams p{2.0, 30.0, n};
+        EXPECT_TRUE(same(zaza_test::chromaModel(guide.mat(), vu.mat(), mask.mat(), p, f), out))
+            << s << " guide larger by " << larger << " n " << n;
       }
     }
   }

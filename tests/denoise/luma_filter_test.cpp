@@ -9,6 +9,7 @@
 
 #include "denoise/dt_filter.h"
 #include "denoise/filter_planes.h"
+#include "denoise/lane_images.h"
 #include "denoise/mask_ring.h"
 #include "denoise/tile_filter_model.h"
 #include "support/log_capture.h"
@@ -78,6 +79,36 @@ TEST_F(LumaFilter, EqualsThePerTileModel) {
         const cv::Mat got = filterY(f, guide, src, m, p.sigmaSpatial, p.sigmaRange, n);
         EXPECT_TRUE(same(zaza_test::lumaModel(guide, src, m, p, f), got))
             << s.w << "x" << s.h << " mask " << masked << " n " << n;
+      }
+    }
+  }
+}
+
+// The whole luma half on planes whose last byte ends at an inaccessible page and whose
+// rows are padded, at the smallest accepted sizes and at widths of the form 4k + 2 (the
+// last strip two columns wider), none a multiple of 32: byte for byte the per-tile
+// model, with a mask of the rounded-up quarter size and one a row short, and without.
+TEST_F(LumaFilter, PlanesAtPageEndsEqualThePerTileModel) {
+  using zaza_test::PageEndImage;
+  const cv::Size sizes[] = {{24, 12}, {26, 12}, {28, 14}, {30, 14}, {34, 16}, {66, 34}, {1938, 1082}};
+  LogCapture log;
+  uint32_t seed = 500;
+  for (const cv::Size& s : sizes) {
+    PageEndImage src(s.height, s.width, CV_8UC1, 13), guide(s.height, s.width, CV_8UC1, 7);
+    zaza_test::fillRandom(src.mat(), seed++);
+    zaza_test::fillRandom(guide.mat(), seed++);
+    for (int maskRows : {0, (s.height + 3) / 4, s.height / 4}) {
+      PageEndImage mask(maskRows, (s.width + 3) / 4, CV_8UC1, 5);
+      zaza_test::fillRandom(mask.mat(), seed++);
+      for (int n : {1, 2}) {
+        PageEndImage dst(s.height, s.width, CV_8UC1, 3);
+        cv::Mat out = dst.mat();
+        LynDTFilter f;
+        f.filter(guide.mat(), src.mat(), cv::noArray(), out, cv::noArray(), 2.0, 30.0, 1, 1, mask.mat(), n, false);
+        ASSERT_EQ(dst.mat().data, out.data) << s;
+        const zaza_test::ModelParams p{2.0, 30.0, n};
+        EXPECT_TRUE(same(zaza_test::lumaModel(guide.mat(), src.mat(), mask.mat(), p, f), out))
+            << s << " mask rows " << maskRows << " n " << n;
       }
     }
   }

@@ -11,8 +11,9 @@
 namespace {
 
 TEST(RecursivePassRowsAvx2, EqualTheReference) {
-  zaza_test::expectRecursivePassRowsEqualTheReference(
-      {&zaza::recursive_pass_detail::horizontalAvx2, &zaza::recursive_pass_detail::towardsRowAvx2});
+  zaza_test::expectRecursivePassRowsEqualTheReference({&zaza::recursive_pass_detail::horizontalAvx2,
+                                                       &zaza::recursive_pass_detail::horizontal2RowsAvx2,
+                                                       &zaza::recursive_pass_detail::towardsRowAvx2});
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // A vector path of the recursive-pass row kernels against their scalar definitions:
 // random rows of every width 0 to 80 and a few long ones, at start offsets 0 to 3 and
 // ending at a page end; the vertical step for every weight 0 .. 255 with every
-// difference -32640 .. 32640, and the horizontal passes with every such pair at a step
-// of their left-to-right pass. Shared by the AVX2 test and the AArch64 check of the
+// difference -32640 .. 32640, and the horizontal passes (one row, and two side by side)
+// with every such pair at a step of their left-to-right pass. Shared by the AVX2 test and the AArch64 check of the
 // NEON path; free of OpenCV.
 #pragma once
 
@@ -20,6 +20,7 @@ namespace zaza_test {
 
 struct RecursivePassRowKernels {
   void (*horizontal)(int16_t*, const uint8_t*, int, int);
+  void (*horizontal2Rows)(int16_t*, const uint8_t*, int16_t*, const uint8_t*, int, int);
   void (*towardsRow)(int16_t*, const int16_t*, const uint8_t*, int);
 };
 
@@ -30,7 +31,18 @@ inline void expectHorizontalRowsAgree(const RecursivePassRowKernels& vec, const 
   PlacedRow<uint8_t> w(weights, atPageEnd, offset);
   vec.horizontal(got.data(), w.data(), pixels, channels);
   zaza::recursive_pass_detail::horizontalReference(want.data(), w.data(), pixels, channels);
-  ASSERT_EQ(0, std::memcmp(got.data(), want.data(), row.size() * sizeof(int16_t)));
+  ASSERT_EQ(0, std::memcmp(got.data(), want.data(), row.size() * sizeof(int16_t))) << "one row";
+
+  // The same row paired with a second one (other values, other weights, the other
+  // placement): each comes out as it does alone.
+  std::vector<int16_t> other(row.rbegin(), row.rend());
+  std::vector<uint8_t> otherWeights(weights.rbegin(), weights.rend());
+  PlacedRow<int16_t> got0(row, atPageEnd, offset), got1(other, !atPageEnd, 3 - offset), want1(other, false, 0);
+  PlacedRow<uint8_t> w1(otherWeights, !atPageEnd, 3 - offset);
+  vec.horizontal2Rows(got0.data(), w.data(), got1.data(), w1.data(), pixels, channels);
+  zaza::recursive_pass_detail::horizontalReference(want1.data(), w1.data(), pixels, channels);
+  ASSERT_EQ(0, std::memcmp(got0.data(), want.data(), row.size() * sizeof(int16_t))) << "first of two rows";
+  ASSERT_EQ(0, std::memcmp(got1.data(), want1.data(), row.size() * sizeof(int16_t))) << "second of two rows";
 }
 
 inline void expectVerticalRowsAgree(const RecursivePassRowKernels& vec, const std::vector<int16_t>& row,

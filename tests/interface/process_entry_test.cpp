@@ -404,3 +404,72 @@ TEST_F(ProcessEntry, OutputInTheAnchorsBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Planes without pixels share none with anything: a frame one row high has an empty
+// chroma plane, and the host may point it anywhere, also at an output plane.
+TEST_F(ProcessEntry, EmptyChromaPlaneAtTheOutputIsNoOverlap) {
+  Instance inst;
+  inst.configure();
+  for (uint32_t frames : {1u, 2u}) {
+    SCOPED_TRACE(frames);
+    HostBurst b(frames, 300, 1);
+    for (HostPlanes& f : b.frames) f.fill(90);
+    std::vector<uint8_t*> y, vu;
+    for (HostPlanes& f : b.frames) {
+      y.push_back(f.yData());
+      vu.push_back(b.out.yData());
+    }
+    EXPECT_EQ(MfnryPGmb6U2bt(inst.handle(), y.data(), vu.data(), frames, 300, 300, 300, 1, b.out.yData(), b.out.yData(),
+                             300, 300, b.rects.data(), 0, &b.goodRoi, &b.blendConfidence, &b.nFramesBlended),
+              ZAZA_OK);
+    EXPECT_EQ(b.goodRoi.width, 300);
+    EXPECT_EQ(b.goodRoi.height, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Output planes that share bytes (the chroma plane starting inside the luma plane)
+// receive the luma first and then the chroma: the shared bytes hold the chroma, the
+// rest the luma, as from separate planes, and no two rows write them at once.
+TEST_F(ProcessEntry, OutputPlanesOverlappingEachOther) {
+  const uint32_t w = 200, h = 150;
+  zaza_test::BurstSettings settings;
+  settings.size = cv::Size(w, h);
+  settings.frames = 3;
+  settings.maxShift = 0;
+  settings.maxRotationDeg = 0;
+  settings.maxScale = 0;
+  settings.maxPerspective = 0;
+  settings.noiseSigma = 6;
+  const zaza_test::SyntheticBurst burst = zaza_test::renderBurst(settings);
+  // The process stage may write into the registered frames: each run gets fresh ones.
+  auto hostBurst = [&] {
+    HostBurst b(3, w, h);
+    for (size_t i = 0; i < 3; ++i) b.frames[i].assign(burst.frames[i].y, burst.frames[i].vu);
+    b.out.fill(0, 0, 0);
+    return b;
+  };
+  Instance inst;
+  inst.configure();
+  HostBurst apart = hostBurst();
+  ASSERT_EQ(apart.process(inst.handle()), ZAZA_OK);
+
+  inst.configure();
+  HostBurst shared = hostBurst();
+  const size_t chromaAt = apart.out.y.size() - 3 * w - 5;
+  std::vector<uint8_t> expected(chromaAt + apart.out.vu.size());
+  std::copy(apart.out.y.begin(), apart.out.y.end(), expected.begin());
+  std::copy(apart.out.vu.begin(), apart.out.vu.end(), expected.begin() + static_cast<std::ptrdiff_t>(chromaAt));
+  std::vector<uint8_t> buffer(expected.size(), 0);
+  ASSERT_EQ(shared.process(inst.handle(), buffer.data(), buffer.data() + chromaAt), ZAZA_OK);
+  EXPECT_TRUE(buffer == expected);
+  EXPECT_EQ(shared.goodRoi.width, apart.goodRoi.width);
+  EXPECT_EQ(shared.blendConfidence, apart.blendConfidence);
+}
+
+}  // namespace

@@ -207,3 +207,39 @@ TEST_F(RegisterEntry, OddAndTinyFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Destination planes that share bytes (the chroma plane starting inside the luma
+// plane) receive the luma first and then the chroma, whichever path the frame takes:
+// the shared bytes hold the chroma, the rest the luma, the same bytes every time, and
+// no two rows write the shared bytes at once.
+TEST_F(RegisterEntry, DestinationPlanesOverlappingEachOther) {
+  const uint32_t w = 200, h = 150;
+  auto burst = smallBurst(cv::Size(w, h));
+  HostFrame a(burst.frames[0]), f(burst.frames[1]), apart(w, h);
+  HostFrame unrelated(
+      Nv21Frame{cv::Mat(h, w, CV_8UC1, cv::Scalar(60)), cv::Mat(h / 2, w / 2, CV_8UC2, cv::Scalar(3, 4))});
+  for (HostFrame* frame : {&f, &unrelated}) {
+    SCOPED_TRACE(frame == &f ? "warped" : "copied");
+    Instance inst;
+    inst.configure();
+    ZazaRect expectedRect{-1, -1, -1, -1};
+    ASSERT_EQ(registerFrame(inst.handle(), a, *frame, apart, &expectedRect), 0u);
+    const size_t lumaBytes = apart.y.size(), chromaAt = lumaBytes - 3 * w - 5;
+    std::vector<uint8_t> expected(chromaAt + apart.vu.size());
+    std::copy(apart.y.begin(), apart.y.end(), expected.begin());
+    std::copy(apart.vu.begin(), apart.vu.end(), expected.begin() + static_cast<std::ptrdiff_t>(chromaAt));
+
+    std::vector<uint8_t> shared(expected.size(), 0);
+    ZazaRect rect{-1, -1, -1, -1};
+    ASSERT_EQ(MfnriKtXNRGAUM(inst.handle(), a.yData(), 0, w, 0, frame->yData(), frame->vuData(), w, w, w, h,
+                             shared.data(), shared.data() + chromaAt, w, w, 0, &rect),
+              0u);
+    EXPECT_TRUE(shared == expected);
+    EXPECT_EQ(rect.x, expectedRect.x);
+    EXPECT_EQ(rect.width, expectedRect.width);
+  }
+}
+
+}  // namespace

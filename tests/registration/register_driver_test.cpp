@@ -216,6 +216,7 @@ TEST(RegisterDriver, DestinationOverlappingTheSource) {
   }
   EXPECT_TRUE(pixelsOverlap(cv::Mat(4, 4, CV_8UC1), cv::Mat()) == false);
   cv::Mat m(8, 8, CV_8UC1);
+  EXPECT_FALSE(pixelsOverlap(m, m.rowRange(0, 0)));  // no pixels, though at the same address
   EXPECT_TRUE(pixelsOverlap(m, m(cv::Rect(7, 7, 1, 1))));
   EXPECT_FALSE(pixelsOverlap(m.rowRange(0, 4), m.rowRange(4, 8)));
 }
