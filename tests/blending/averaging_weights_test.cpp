@@ -77,6 +77,35 @@ TEST(AveragingWeights, OtherBursts) {
   EXPECT_EQ(mapOf(two, 16.0f, 0.0f), (std::vector<int>{181, 255}));
 }
 
+// Each step of the curve has its own precision, and each of these entries comes out
+// one level off when that step is taken in the other one: the rounding of y (ties to
+// even, 104.5 here), the root of nf t (single), r and x (double), t (rounded to single)
+// and sigma / nf (single).
+TEST(AveragingWeights, CurveStepsKeepTheirPrecision) {
+  const struct {
+    float n, sigma, lms;
+    int v, expected;
+  } cases[] = {
+      {2, 4.22f, 1.0f, 247, 104},  // half up: 105
+      {8, 8.19f, 1.0f, 98, 73},    // the root in double: 72
+      {8, 6.35f, 1.7f, 245, 28},   // nf t and its root in double: 27
+      {4, 14.11f, 1.0f, 121, 87},  // r or x in single: 88
+      {10, 8.95f, 1.0f, 245, 27},  // t left in double: 28
+      {6, 16.91f, 1.0f, 245, 27},  // sigma / nf in double: 28
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(weightCurve(c.n, c.sigma, c.lms).values[static_cast<size_t>(c.v)], c.expected)
+        << c.n << " frames, sigma " << c.sigma << ", v " << c.v;
+  }
+}
+
+// The rounded Q15 squares: eight frames with weights 3, 3, 3, 3, 3, 2, 2, 1 (sum 20)
+// have shares 4914, 3276 and 1638, squares 737, 328 and 82 and index 35; truncated
+// squares would give 34.
+TEST(AveragingWeights, SquaresOfTheSharesRoundToNearest) {
+  EXPECT_EQ(indicesOf(masksOfWeights({{3, 3, 3, 3, 3, 2, 2, 1}})), std::vector<int>{35});
+}
+
 TEST(AveragingWeights, NoResidualNoiseMeansNoSteps) {
   for (float n : {2.0f, 5.0f, 10.0f}) {
     // Without smoothing the step index q is 0 throughout.

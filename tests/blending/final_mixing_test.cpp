@@ -5,6 +5,7 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zaza {
@@ -36,6 +37,41 @@ TEST(FinalMixing, AnchorAveragingTakesEveryRowOnce) {
                        cv::Mat(outVU.size(), CV_8UC2, cv::Scalar(200, 200)));
     EXPECT_EQ(cv::countNonZero(outY != 100), 0) << c.lumaRows;
     EXPECT_EQ(cv::countNonZero(outVU.reshape(1) != 100), 0) << c.chromaRows;
+  }
+}
+
+// Sixteen threads, started luma band 0 to 7 and then chroma band 0 to 7. The starter
+// here runs each band as it is handed over, so the rows that changed since the last
+// start tell which band it carried.
+TEST(FinalMixing, StartsTheLumaBandsThenTheChromaBandsInOrder) {
+  const int lumaRows = 21, chromaRows = 11;
+  cv::Mat outY(lumaRows, 6, CV_8UC1, cv::Scalar(0)), outVU(chromaRows, 3, CV_8UC2, cv::Scalar(0, 0));
+  std::vector<std::pair<cv::Range, cv::Range>> changed;  // luma rows, chroma rows per start
+  cv::Mat seenY = outY.clone(), seenVU = outVU.clone();
+  const auto rowsChanged = [](const cv::Mat& now, const cv::Mat& before) {
+    cv::Range r(0, 0);
+    for (int y = 0; y < now.rows; ++y) {
+      if (cv::norm(now.row(y), before.row(y), cv::NORM_INF) == 0) continue;
+      if (r.empty()) r.start = y;
+      r.end = y + 1;
+    }
+    return r;
+  };
+  const ThreadStarter runAtOnce = [&](std::function<void()> work) {
+    work();
+    changed.emplace_back(rowsChanged(outY, seenY), rowsChanged(outVU, seenVU));
+    outY.copyTo(seenY);
+    outVU.copyTo(seenVU);
+    return std::thread();
+  };
+  runAnchorAveraging(outY, outVU, cv::Mat(outY.size(), CV_8UC1, cv::Scalar(200)),
+                     cv::Mat(outVU.size(), CV_8UC2, cv::Scalar(200, 200)), runAtOnce);
+  ASSERT_EQ(changed.size(), 16u);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(changed[static_cast<size_t>(k)].first, mixingBand(lumaRows, k)) << "start " << k;
+    EXPECT_TRUE(changed[static_cast<size_t>(k)].second.empty()) << "start " << k;
+    EXPECT_TRUE(changed[static_cast<size_t>(k + 8)].first.empty()) << "start " << k + 8;
+    EXPECT_EQ(changed[static_cast<size_t>(k + 8)].second, mixingBand(chromaRows, k)) << "start " << k + 8;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace zaza {
@@ -25,6 +26,29 @@ TEST(NoiseEstimation, TruncatedSecondMomentCountsTheBoundaryBinUpToTheFraction) 
     for (size_t k = 0; k < c.counts.size(); ++k) row[k] = c.counts[k];
     const float v = truncatedSecondMoment(row.data(), 100, c.fraction, c.scale);
     EXPECT_NEAR(v, c.expected, 2e-6f * (1 + c.expected)) << c.counts[0] << "/" << c.counts[1] << " " << c.fraction;
+  }
+}
+
+// The per-row arithmetic is reproducible to the bit: each step of the walk adds
+// (p k) k with the product p k rounded first and the rest one fused multiply-add, and
+// the boundary bin is taken off in one more fused step. These rows are ones where a
+// separate multiply and add, or p (k k), in either place gives a neighbouring float.
+TEST(NoiseEstimation, TruncatedSecondMomentIsExactToTheBit) {
+  const struct {
+    int samples;
+    std::vector<std::pair<int, int>> bins;  // (bin, count)
+    float fraction, scale, expected;
+  } cases[] = {
+      {642, {{2, 44}, {3, 323}, {6, 275}}, 0.5f, 16.1f, 0x1.0bbb44p+6f},  // separate walk: ...42p+6
+      {714, {{7, 121}, {9, 593}}, 0.5f, 16.1f, 0x1.1a5ebcp+9f},           // separate walk: ...c0p+9
+      {258, {{7, 157}, {9, 101}}, 0.8f, 6.3f, 0x1.1d8f98p+8f},            // separate boundary: ...9ap+8
+      {545, {{0, 248}, {7, 86}, {11, 49}, {19, 162}}, 0.8f, 6.3f, 0x1.526b7ep+8f},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> row(256, 0);
+    for (const auto& b : c.bins) row[static_cast<size_t>(b.first)] = b.second;
+    EXPECT_EQ(truncatedSecondMoment(row.data(), c.samples, c.fraction, c.scale), c.expected)
+        << c.samples << " samples, fraction " << c.fraction;
   }
 }
 
@@ -90,6 +114,26 @@ TEST(NoiseEstimation, ResidualVarianceCountsEveryFrameAgainstTheBlendedLuma) {
   cv::Mat wide(32, 64, CV_8UC1, cv::Scalar(0));
   a.copyTo(wide(cv::Rect(8, 0, 40, 32)));
   EXPECT_NEAR(estimateNoiseSigma({a, b}, wide(cv::Rect(8, 0, 40, 32))), 504.0f, 1e-3f);
+}
+
+// The residual median runs over every row, the anchor's included: frame i differs
+// from the blended luma by d_i everywhere, so row i measures 0.8 d_i^2 x 6.3.
+TEST(NoiseEstimation, ResidualMedianCountsTheAnchorsRow) {
+  const struct {
+    std::vector<int> diffs;  // d_0 (the anchor), d_1, ...
+    int medianDiff;
+  } cases[] = {
+      {{0, 10, 20}, 10},                            // without the anchor's row: 20
+      {{20, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 6},  // twelve rows, index 6; without the anchor's: 5
+      {{11, 3}, 11},                                // two rows: the upper one is the anchor's
+  };
+  for (const auto& c : cases) {
+    const cv::Mat blended(20, 24, CV_8UC1, cv::Scalar(100));
+    std::vector<cv::Mat> crops;
+    for (int d : c.diffs) crops.emplace_back(20, 24, CV_8UC1, cv::Scalar(100 + d));
+    const float d = static_cast<float>(c.medianDiff);
+    EXPECT_NEAR(estimateNoiseSigma(crops, blended), 0.8f * d * d * 6.3f, 1e-3f) << crops.size() << " frames";
+  }
 }
 
 // Bins 0, 1 and 2 hold exactly half of these 5210 samples, but their float shares add

@@ -65,6 +65,22 @@ TEST(WarpError, OnlyThePatchesAreRead) {
   EXPECT_EQ(EstimateWarpError(anchor, frame, 1.0f), score);
 }
 
+// The score is reproducible to the bit: every patch is summed row by row and left to
+// right, and the four means are added in turn (top left, top right, bottom left,
+// bottom right). On these ramps, summing a patch column by column gives
+// 0x1.fb06dep-2, two interleaved partial sums per row 0x1.fb06dcp-2, and adding the
+// means in pairs 0x1.fb06dap-2.
+TEST(WarpError, SumsInAFixedOrder) {
+  cv::Mat a(40, 40, CV_8UC1), b(40, 40, CV_8UC1);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      a.at<uchar>(y, x) = static_cast<uchar>((x + 91 * y) & 255);
+      b.at<uchar>(y, x) = static_cast<uchar>((2 * x + 29 * y + 11) & 255);
+    }
+  }
+  EXPECT_EQ(EstimateWarpError(a, b, 1.0f), 0x1.fb06d8p-2f);
+}
+
 // The smallest image the patches fit: the left and right patches overlap.
 TEST(WarpError, TwentyFourSquareIsScored) {
   const cv::Mat a(24, 24, CV_8UC1, cv::Scalar(0));

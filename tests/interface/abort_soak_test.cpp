@@ -98,13 +98,18 @@ class Host {
       }));
     }
     // Whatever the registrations left (an aborted one: partly written planes and an
-    // unwritten rectangle) goes into the process call.
-    std::vector<uint8_t*> y{frames[0].y.data()}, vu{frames[0].vu.data()};
+    // unwritten rectangle) goes into the process call, as copies: the process may
+    // write into a registered frame, and the registrations' results stay as they were.
+    std::vector<Planes> registered;
     std::vector<ZazaRect> rects{kUnwritten};
-    for (CallResult& r : b.calls) {
-      y.push_back(r.out.y.data());
-      vu.push_back(r.out.vu.data());
+    for (const CallResult& r : b.calls) {
+      registered.push_back(r.out);
       rects.push_back(r.rect);
+    }
+    std::vector<uint8_t*> y{frames[0].y.data()}, vu{frames[0].vu.data()};
+    for (Planes& p : registered) {
+      y.push_back(p.y.data());
+      vu.push_back(p.vu.data());
     }
     b.calls.push_back(call(h, log, [&](CallResult& r) {
       return MfnryPGmb6U2bt(h, y.data(), vu.data(), kFrames, kWidth, kWidth, kWidth, kHeight, r.out.y.data(),
