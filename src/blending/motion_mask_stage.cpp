@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 
 #include "blending/box_blur.h"
 #include "blending/brightening_curve.h"
@@ -133,9 +133,13 @@ void computeVectorOfMotionMasks(ProcessCall& call, const MotionMaskFunction& mot
   const ZazaDeghostingStates s = *call.deghosting;
   const int64_t tMaskPart = cv::getTickCount();
   const cv::Mat& anchorQuarter = quarterFrames[0];
+#if defined(ZAZA_CHECKED) || !defined(NDEBUG)
   // The driver sends only regions of at least 118 x 118 here, so the 15-pixel border
   // of the high-variance test always fits.
-  assert(anchorQuarter.rows >= 2 * kBorderMargin && anchorQuarter.cols >= 2 * kBorderMargin);
+  if (anchorQuarter.rows < 2 * kBorderMargin || anchorQuarter.cols < 2 * kBorderMargin) {
+    throw std::logic_error("computeVectorOfMotionMasks: quarter frames below 30 x 30");
+  }
+#endif
 
   const std::vector<unsigned char>& guideCurve = processGuideCurve(s.useBrighteningCurve != 0);
   const cv::Mat motionGuide =

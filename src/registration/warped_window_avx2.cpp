@@ -118,13 +118,16 @@ bool sampleWindowAvx2(const Plane& B, const double* H, const double* X, const do
     inner = addTerm(inner, _mm256_mul_pd(bx, ay), b01);
     inner = addTerm(inner, _mm256_mul_pd(ax, by), b10);
     inner = addTerm(inner, _mm256_mul_pd(bx, by), b11);
-    const __m128 alongY = addTerm(addTerm(none, ay, b00), by, b10);
-    const __m128 alongX = addTerm(addTerm(none, ax, b00), bx, b01);
     const __m128 lastColumn = _mm_castsi128_ps(_mm_cmpeq_epi32(x0, x1));
     const __m128 lastRowMask = _mm_castsi128_ps(_mm_cmpeq_epi32(y0, y1));
-    __m128 v = _mm_blendv_ps(inner, alongX, lastRowMask);
-    v = _mm_blendv_ps(v, alongY, lastColumn);
-    v = _mm_blendv_ps(v, _mm256_cvtpd_ps(b00), _mm_and_ps(lastColumn, lastRowMask));
+    __m128 v = inner;
+    if (_mm_movemask_ps(_mm_or_ps(lastColumn, lastRowMask)) != 0) {  // only at B's last column or row
+      const __m128 alongY = addTerm(addTerm(none, ay, b00), by, b10);
+      const __m128 alongX = addTerm(addTerm(none, ax, b00), bx, b01);
+      v = _mm_blendv_ps(v, alongX, lastRowMask);
+      v = _mm_blendv_ps(v, alongY, lastColumn);
+      v = _mm_blendv_ps(v, _mm256_cvtpd_ps(b00), _mm_and_ps(lastColumn, lastRowMask));
+    }
     v = _mm_blendv_ps(v, nearest, busy);
     const __m128i bytes = _mm_cvttps_epi32(roundHalfAway4(v));
     const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(bytes, bytes), bytes);

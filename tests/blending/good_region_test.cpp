@@ -34,6 +34,9 @@ TEST(GoodRegion, IntersectionShrunkToTheAspectRatioAndEven) {
       {k4000, {{1000, 1000, 158, 118}}, {1000, 1000, 156, 118}},
       // x + width - 1 would overflow 32 bits.
       {k4000, {{10, 10, INT_MAX, INT_MAX}}, {12, 10, 3986, 2990}},
+      // 158 / 1.3333334 is 118.499997, which single precision rounds to 118.5: H' is
+      // 119, where a quotient kept in double would give 118 and move the top down.
+      {k4000, {{0, 0, 158, 120}}, {0, 0, 158, 118}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.expected);

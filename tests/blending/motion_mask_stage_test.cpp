@@ -8,7 +8,12 @@
 #include <mutex>
 #include <string>
 
+#include "engine/resize.h"
+#include "engine/segment_lut.h"
 #include "support/log_capture.h"
+#include "support/reference_box_blur.h"
+#include "support/serial_opencv.h"
+#include "support/texture.h"
 
 namespace zaza {
 namespace {
@@ -192,6 +197,7 @@ struct StageRun {
   float blend = 0.0f;
   ProcessCall call;
   std::vector<MaskCall> calls;
+  cv::Mat firstGuide;  // the guide as the first mask call saw it
 
   explicit StageRun(std::vector<cv::Mat> lumaCrops) : crops(std::move(lumaCrops)) {
     call.instance = conf.view;
@@ -205,6 +211,7 @@ struct StageRun {
         call, [this](const cv::Mat& guide, const cv::Mat& frame, const cv::Mat& anchor, float meanShift, cv::Mat& mask,
                      float a6, float a7, float a8, float a9, unsigned char a10, float a11, bool a12, float a13,
                      float a14, cv::Mat& accum, float a16, float a17, float a18, float a19, cv::Mat& marker) {
+          if (calls.empty()) firstGuide = guide.clone();
           calls.push_back(
               MaskCall{guide.data, frame.data, anchor.data, meanShift, &mask, a6,      a7,
                        a8,         a9,         a10,         a11,       a12,   a13,     a14,
@@ -269,6 +276,44 @@ TEST(MotionMaskStage, ArgumentsOfTheMaskCalls) {
     EXPECT_EQ(c.finalBlurFactor, s.finalBlurFactor);
     EXPECT_TRUE(c.useCurve);
     EXPECT_EQ(c.alpha, 0.5f);
+  }
+}
+
+// The guide is the anchor's quarter frame through the process-wide guide curve, then
+// box-blurred with the kernel of the noise level and the larger quarter side, fitted
+// to the image; a kernel below 2 leaves the curve's output as it is.
+// OpenCV's own threads stay off while the texture is made.
+class MotionGuide : public zaza_test::SerialOpenCV {};
+
+TEST_F(MotionGuide, AnchorThroughTheCurveThenBlurred) {
+  // Identical frames: sigma falls back to 5, so the kernel is 75 x guideBlurFactor.
+  const struct {
+    float guideBlurFactor;
+    int kernel;
+  } cases[] = {{0.0005f, 1}, {0.05f, 3}, {0.1f, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.guideBlurFactor);
+    const cv::Mat frame = zaza_test::texture(200, 240, 11, 2.0);
+    StageRun r({frame, frame.clone(), frame.clone()});
+    r.settings.guideBlurFactor = c.guideBlurFactor;
+    r.run();
+    ASSERT_EQ(r.calls.size(), 2u);
+    ASSERT_EQ(r.call.noiseSigma, 5.0f);
+
+    cv::Mat quarter;
+    lynResize(frame, quarter, cv::Size(), 0.0, 0.0, 0, 0);
+    const std::vector<unsigned char>& curve = processGuideCurve(true);
+    std::vector<unsigned char> base(32);
+    std::vector<signed char> slope(32);
+    buildSegmentLUT(curve.data(), base.data(), slope.data());
+    cv::Mat expected(quarter.size(), CV_8UC1);
+    for (int y = 0; y < 50; ++y) {
+      for (int x = 0; x < 60; ++x)
+        expected.at<uint8_t>(y, x) = evalSegmentLUT(base.data(), slope.data(), quarter.at<uint8_t>(y, x));
+    }
+    if (c.kernel > 1) expected = zaza_test::referenceBoxBlur(expected, cv::Size(c.kernel, c.kernel));
+    ASSERT_EQ(r.firstGuide.size(), expected.size());
+    EXPECT_EQ(cv::norm(r.firstGuide, expected, cv::NORM_INF), 0.0);
   }
 }
 

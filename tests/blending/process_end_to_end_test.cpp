@@ -259,7 +259,8 @@ struct FlatPair {
   }
 };
 
-bool allOf(const cv::Mat& m, int v) { return cv::countNonZero(m.reshape(1) != v) == 0; }
+// Every byte of m is v (an empty plane has none that is not).
+bool allOf(const cv::Mat& m, int v) { return m.empty() || cv::countNonZero(m.reshape(1) != v) == 0; }
 
 // The three endings on flat frames, where the filter keeps every value: a frame close
 // to the anchor is blended with full confidence and balanced with a keep weight of 32;
@@ -323,6 +324,34 @@ TEST_F(ProcessEndToEnd, AbortInTheDenoising) {
   EXPECT_TRUE(allOf(f.burst.frames[1].lumaView(), 110));  // no anchor pass
   EXPECT_EQ(f.burst.blendConfidence, 1.0f);
   EXPECT_EQ(f.burst.nFramesBlended, 0u);
+  EXPECT_EQ(inst.ctx().transform_confidence, 1.0f);
+}
+
+// Rectangles whose intersection is too small for the burst: the call becomes one of
+// the anchor alone, whose whole frame is the good region; the confidence is still
+// divided by the burst's n - 1.
+TEST_F(ProcessEndToEnd, TooSmallGoodRegionProcessesTheAnchorAlone) {
+  zaza_test::BurstSettings settings;
+  settings.size = cv::Size(320, 240);
+  settings.frames = 3;
+  const zaza_test::SyntheticBurst scene = zaza_test::renderBurst(settings);
+  HostBurst single(1, 320, 240), burst(3, 320, 240);
+  single.frames[0].assign(scene.frames[0].y, scene.frames[0].vu);
+  for (size_t i = 0; i < 3; ++i) burst.frames[i].assign(scene.frames[i].y, scene.frames[i].vu);
+  burst.rects[2] = ZazaRect{0, 0, 320, 100};
+  Instance a, b;
+  a.configure();
+  b.configure();
+  ASSERT_EQ(single.process(a.handle()), ZAZA_OK);
+  zaza_test::LogCapture log;
+  ASSERT_EQ(burst.process(b.handle()), ZAZA_OK);
+  EXPECT_EQ(log.find("the anchor is processed alone").size(), 1u);
+  EXPECT_EQ(burst.goodRoi.width, 320);
+  EXPECT_EQ(burst.goodRoi.height, 240);
+  EXPECT_EQ(burst.out.y, single.out.y);
+  EXPECT_EQ(burst.out.vu, single.out.vu);
+  EXPECT_EQ(burst.blendConfidence, 0.5f);
+  EXPECT_EQ(burst.nFramesBlended, 1u);
 }
 
 // Identical frames leave no noise to remove: the average stands and counts the frames
@@ -348,7 +377,8 @@ TEST_F(ProcessEndToEnd, SkippedDenoisingCountsTheAveragedFrames) {
 // A single flat frame comes back unchanged in every pixel, odd sizes and sizes that
 // are not a multiple of 4 included.
 TEST_F(ProcessEndToEnd, SingleFrameWritesEveryPixel) {
-  for (const cv::Size size : {cv::Size(320, 240), cv::Size(642, 482), cv::Size(4001, 3001), cv::Size(321, 241)}) {
+  for (const cv::Size size : {cv::Size(320, 240), cv::Size(642, 482), cv::Size(4001, 3001), cv::Size(321, 241),
+                              cv::Size(1, 1), cv::Size(1, 9), cv::Size(2, 2), cv::Size(3, 5), cv::Size(9, 3)}) {
     SCOPED_TRACE(size);
     Instance inst;
     inst.configure();
@@ -357,11 +387,13 @@ TEST_F(ProcessEndToEnd, SingleFrameWritesEveryPixel) {
     b.out.fill(5, 6, 7);
     ASSERT_EQ(b.process(inst.handle()), ZAZA_OK);
     EXPECT_TRUE(allOf(b.out.lumaView(), 90));
-    cv::Mat v, u;
-    cv::extractChannel(b.out.chromaView(), v, 0);
-    cv::extractChannel(b.out.chromaView(), u, 1);
-    EXPECT_TRUE(allOf(v, 110));
-    EXPECT_TRUE(allOf(u, 140));
+    if (!b.out.vu.empty()) {
+      cv::Mat v, u;
+      cv::extractChannel(b.out.chromaView(), v, 0);
+      cv::extractChannel(b.out.chromaView(), u, 1);
+      EXPECT_TRUE(allOf(v, 110));
+      EXPECT_TRUE(allOf(u, 140));
+    }
     EXPECT_EQ(b.blendConfidence, 1.0f);
     EXPECT_EQ(b.nFramesBlended, 1u);
   }
@@ -393,8 +425,8 @@ TEST_F(ProcessEndToEnd, AnchorBufferPassedTwice) {
     }
     const zaza_test::HostPlanes& a = b.frames[0];
     return MfnryPGmb6U2bt(inst.handle(), y.data(), vu.data(), kFrames, a.strideY, a.strideVU, a.width, a.height,
-                          b.out.yData(), b.out.vuData(), b.out.strideY, b.out.strideVU, b.rects.data(), 0,
-                          &b.goodRoi, &b.blendConfidence, &b.nFramesBlended);
+                          b.out.yData(), b.out.vuData(), b.out.strideY, b.out.strideVU, b.rects.data(), 0, &b.goodRoi,
+                          &b.blendConfidence, &b.nFramesBlended);
   };
   HostBurst separate(kFrames, 320, 240), shared(kFrames, 320, 240);
   ASSERT_EQ(run(false, separate), ZAZA_OK);
