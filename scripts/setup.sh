@@ -4,7 +4,9 @@
 # or sudo; without either it prints the command to run as root and fails.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libopencv-dev libopencv-contrib-dev libgtest-dev libbenchmark-dev "$@")
+# python3-skimage brings the photographs that the whole-burst tests film.
+packages=(cmake ninja-build g++ pkg-config libopencv-dev libopencv-contrib-dev libgtest-dev libbenchmark-dev
+  python3-skimage "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

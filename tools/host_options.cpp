@@ -125,7 +125,7 @@ const std::vector<Option>& options() {
       {nullptr, "--rotation", "DEG", "a number from 0 to " + number(kMaxRotation), "largest rotation (default 0.5)",
        true, burstReal(&zaza_test::BurstSettings::maxRotationDeg, kMaxRotation)},
       {nullptr, "--noise", "SIGMA", "a number from 0 to " + number(kMaxNoise),
-       "luma noise sigma, chroma gets half (default 2)", true,
+       "luma noise sigma, chroma gets half (default " + number(kDefaultNoise) + ")", true,
        burstReal(&zaza_test::BurstSettings::noiseSigma, kMaxNoise)},
       {nullptr, "--seed", "N", "an integer from 0 to " + std::to_string(UINT64_MAX),
        "scene and motion seed (default 7)", true,
@@ -137,9 +137,11 @@ const std::vector<Option>& options() {
 void usage(const char* program) {
   std::printf(
       "usage: %s [options] [image ...]\n"
-      "Registers a burst to its first frame with liborvix_zaza_t4 and writes the anchor and\n"
-      "the registered frames as PNG images. Without image files it renders a synthetic\n"
-      "handheld burst and also measures how well each frame was aligned.\n",
+      "Registers a burst to its first frame with liborvix_zaza_t4, merges it into one frame\n"
+      "and writes the anchor, the registered frames and the merged frame as PNG images.\n"
+      "Without image files it renders a synthetic handheld burst and also measures how well\n"
+      "each frame was aligned and how close anchor and merged frame come to the noiseless\n"
+      "scene.\n",
       program);
   for (const Option& op : options()) {
     if (op.group != nullptr) std::printf("\n%s:\n", op.group);
@@ -150,10 +152,10 @@ void usage(const char* program) {
   std::printf(
       "  %-18s this help\n"
       "\nThe images go to a staging folder inside the output folder; only a run that succeeds\n"
-      "moves them in, replacing the previous run's frame_*_anchor.png and\n"
-      "frame_*_registered.png files. A failed run leaves the output folder as it was.\n"
-      "\nexit status: 0 when every frame was registered and every file written, 1 on any\n"
-      "failure (the reason on stderr), 2 when the command line is refused.\n",
+      "moves them in, replacing the previous run's frame_*_anchor.png, frame_*_registered.png\n"
+      "and frame_merged.png files. A failed run leaves the output folder as it was.\n"
+      "\nexit status: 0 when every frame was registered and merged and every file written,\n"
+      "1 on any failure (the reason on stderr), 2 when the command line is refused.\n",
       "--help");
 }
 

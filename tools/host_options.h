@@ -21,6 +21,14 @@ constexpr int kMaxFrames = 64;       // the anchor included
 constexpr double kMaxShift = 256;    // pixels per axis
 constexpr double kMaxRotation = 10;  // degrees
 constexpr double kMaxNoise = 64;     // luma sigma
+constexpr double kDefaultNoise = 6;  // luma sigma: enough for the merge to show plainly
+
+// The synthetic burst the tool renders when given no options for it.
+inline zaza_test::BurstSettings defaultBurst() {
+  zaza_test::BurstSettings s;
+  s.noiseSigma = kDefaultNoise;
+  return s;
+}
 
 struct HostOptions {
   // The configuration's seven values.
@@ -37,7 +45,7 @@ struct HostOptions {
   std::string outDir = "zaza_host_out";
 
   // The synthetic burst, used when no image files are given.
-  zaza_test::BurstSettings burst;
+  zaza_test::BurstSettings burst = defaultBurst();
   // The synthetic-burst options given on the command line (refused with image files).
   std::vector<std::string> burstOptionsGiven;
 

@@ -11,6 +11,7 @@ namespace {
 std::mutex gMutex;
 bool gVerbose = false;
 zaza_host::RegisterLog gRegister;
+zaza_host::ProcessLog gProcess;
 
 // Keeps what the report needs from one line. Allocates nothing, so that the library's
 // logging never fails because of the tool.
@@ -19,6 +20,18 @@ void note(const char* line) {
   if (std::strstr(line, "warpMat 1st row") != nullptr) gRegister.warped = true;
   static const char kTotal[] = "ZazaRegister: Total ";
   if (const char* t = std::strstr(line, kTotal)) gRegister.totalMs = std::strtod(t + sizeof kTotal - 1, nullptr);
+
+  if (const char* t = std::strstr(line, "Net blend confidence ")) {
+    zaza_host::NetBlendLine n;
+    if (std::sscanf(t,
+                    "Net blend confidence %lf noisesigma %lf origintresultBlendConfidence %d newintblendconfidence %d",
+                    &n.netBlendConfidence, &n.residualSigma, &n.confidenceSteps, &n.remappedSteps) == 4) {
+      gProcess.netBlend = n;
+    }
+  }
+  if (std::strstr(line, "the anchor is processed alone") != nullptr) gProcess.anchorAlone = true;
+  static const char kProcess[] = "ZAZA Process: ";
+  if (const char* t = std::strstr(line, kProcess)) gProcess.processMs = std::strtod(t + sizeof kProcess - 1, nullptr);
 }
 
 // "P/tag: message" on one line: the message's leading and trailing line breaks are
@@ -59,6 +72,16 @@ void setLibraryLogVerbose(bool verbose) {
 void resetRegisterLog() {
   std::lock_guard<std::mutex> lock(gMutex);
   gRegister = RegisterLog();
+}
+
+void resetProcessLog() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gProcess = ProcessLog();
+}
+
+ProcessLog processLog() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return gProcess;
 }
 
 RegisterLog registerLog() {

@@ -15,12 +15,29 @@ struct RegisterLog {
   std::optional<double> totalMs;  // the registration driver's own "Total" time
 };
 
+// The denoising stage's decision line.
+struct NetBlendLine {
+  double netBlendConfidence = 0;
+  double residualSigma = 0;  // "noisesigma": the noise left after the averaging
+  int confidenceSteps = 0;   // the net confidence in steps of 1/32, 0 ... 32
+  int remappedSteps = 0;     // the temporal result's base weight in the final mixing
+};
+
+// What the library said during one process call.
+struct ProcessLog {
+  std::optional<NetBlendLine> netBlend;  // absent when the denoising stage did not filter
+  bool anchorAlone = false;              // the good region was too small: the anchor was processed alone
+  std::optional<double> processMs;       // the entry's own "ZAZA Process" time
+};
+
 void setLibraryLogVerbose(bool verbose);
 
 // Forgets the lines of the previous call.
 void resetRegisterLog();
+void resetProcessLog();
 
 // What the lines since the last reset said.
 RegisterLog registerLog();
+ProcessLog processLog();
 
 }  // namespace zaza_host

@@ -19,7 +19,10 @@ std::string frameFileName(int index, bool anchor) {
   return buf;
 }
 
+std::string mergedFileName() { return "frame_merged.png"; }
+
 bool isRunFileName(const std::string& name) {
+  if (name == mergedFileName()) return true;
   const std::string prefix = "frame_";
   if (name.compare(0, prefix.size(), prefix) != 0) return false;
   size_t end = prefix.size();

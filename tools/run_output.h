@@ -16,8 +16,12 @@ namespace zaza_host {
 // the index being the frame's position in the input (two digits at least).
 std::string frameFileName(int index, bool anchor);
 
+// The name of the merged frame's image: frame_merged.png.
+std::string mergedFileName();
+
 // Whether a file name is one that a run writes (and the next successful run replaces):
-// frame_<digits>_anchor.png or frame_<digits>_registered.png, any number of digits.
+// frame_<digits>_anchor.png or frame_<digits>_registered.png, any number of digits,
+// and frame_merged.png.
 bool isRunFileName(const std::string& name);
 
 class RunOutput {

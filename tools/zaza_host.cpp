@@ -1,14 +1,19 @@
 // zaza_host: plays the camera pipeline host for one burst. It creates and configures an
 // instance, optionally has the burst selected and ordered by sharpness, marks each
-// frame running while it registers it to the anchor, and writes the anchor and the
-// registered frames as PNG images, reporting per frame whether the registration was
-// accepted, its valid rectangle and the registration confidence.
+// frame running while it registers it to the anchor, then while it merges the anchor
+// and the registered frames into one, and writes the anchor, the registered frames and
+// the merged frame as PNG images. It reports per frame whether the registration was
+// accepted, its valid rectangle and the registration confidence; for the merge the
+// good region, the blend confidence, the frames blended, the road the denoising took,
+// the time, and the noise before and after.
 //
 // Without image files it renders a synthetic handheld burst with known motion and also
-// reports how well each frame was aligned.
+// reports how well each frame was aligned and how far anchor and merged frame lie from
+// the anchor rendered without noise.
 //
-// Exit status 0 only when every frame was registered and every file written; 1 for any
-// failure, named on stderr; 2 for a refused command line.
+// Exit status 0 only when every frame was registered and merged and every file
+// written; 1 for any failure, named on stderr; 2 for a refused command line.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +28,7 @@
 
 #include "entry_status.h"
 #include "host_options.h"
+#include "image_quality.h"
 #include "interface/context.h"
 #include "library_log.h"
 #include "orvix_zaza_t4.h"
@@ -73,7 +79,15 @@ std::string rectText(const ZazaRect& r) {
 struct Burst {
   std::vector<Nv21Frame> frames;
   std::vector<cv::Mat> truth;      // anchor-to-frame homographies of a synthetic burst
+  Nv21Frame cleanFirst;            // a synthetic burst's first frame without noise
   std::vector<std::string> names;  // the input files, when read from files
+};
+
+// One frame as registration left it.
+struct RegisteredFrame {
+  Nv21Frame planes;
+  ZazaRect rect{0, 0, 0, 0};
+  std::optional<double> residual;  // the residual misalignment, when measured
 };
 
 // "frame 3", or "frame 3 (c.jpg)" for a burst read from files.
@@ -119,6 +133,7 @@ Burst renderSynthetic(const zaza_test::BurstSettings& s) {
   Burst burst;
   burst.frames = std::move(rendered.frames);
   burst.truth = std::move(rendered.truth);
+  burst.cleanFirst = std::move(rendered.cleanAnchor);
   return burst;
 }
 
@@ -165,10 +180,11 @@ std::vector<int> selectBySharpness(ZazaHandle handle, const Burst& burst) {
 }
 
 // Registers frame `index` of the burst to the anchor, marked running around the call,
-// reports the result and writes the registered frame. Returns the residual
-// misalignment when the burst is synthetic and it could be measured.
-std::optional<double> registerAndWrite(ZazaHandle handle, const Burst& burst, int anchor, int index,
-                                       zaza_host::RunOutput& output) {
+// reports the result and writes the registered frame. Returns the registered planes,
+// their valid rectangle and, when the burst is synthetic and it could be measured, the
+// residual misalignment.
+RegisteredFrame registerAndWrite(ZazaHandle handle, const Burst& burst, int anchor, int index,
+                                 zaza_host::RunOutput& output) {
   const Nv21Frame& a = burst.frames[static_cast<size_t>(anchor)];
   const Nv21Frame& f = burst.frames[static_cast<size_t>(index)];
   const int W = f.y.cols;
@@ -176,8 +192,11 @@ std::optional<double> registerAndWrite(ZazaHandle handle, const Burst& burst, in
   const std::string label = frameLabel(burst, index);
   std::printf("%s: registering\n", label.c_str());
 
-  Nv21Frame out{cv::Mat(H, W, CV_8UC1, cv::Scalar(0)), cv::Mat(H / 2, W / 2, CV_8UC2, cv::Scalar(128, 128))};
-  ZazaRect rect{0, 0, 0, 0};
+  RegisteredFrame result;
+  result.planes =
+      Nv21Frame{cv::Mat(H, W, CV_8UC1, cv::Scalar(0)), cv::Mat(H / 2, W / 2, CV_8UC2, cv::Scalar(128, 128))};
+  Nv21Frame& out = result.planes;
+  ZazaRect& rect = result.rect;
   zaza_host::resetRegisterLog();
   const int64_t t0 = cv::getTickCount();
   ZazaSetFrameRunningState(handle, 1);
@@ -209,7 +228,7 @@ std::optional<double> registerAndWrite(ZazaHandle handle, const Burst& burst, in
     std::printf("  %.2f ms in the register entry (the library reported no time)\n", entryMs);
   }
 
-  std::optional<double> residual;
+  std::optional<double>& residual = result.residual;
   if (!burst.truth.empty()) {
     const cv::Mat trueH = burst.truth[static_cast<size_t>(index)] * burst.truth[static_cast<size_t>(anchor)].inv();
     const double motion = zaza_test::meanGridDistance(trueH, cv::Mat::eye(3, 3, CV_64F), cv::Size(W, H));
@@ -225,7 +244,111 @@ std::optional<double> registerAndWrite(ZazaHandle handle, const Burst& burst, in
   const std::string name = zaza_host::frameFileName(index, false);
   output.writeImage(name, zaza_test::nv21ToBgr(out));
   std::printf("  wrote %s\n", name.c_str());
-  return residual;
+  return result;
+}
+
+// The road the spatial denoising took, from what the library logged.
+std::string roadName(size_t frames, const zaza_host::ProcessLog& log) {
+  if (log.anchorAlone) return "single frame (the good region is too small for the burst: the anchor alone)";
+  if (frames == 1) return "single frame";
+  if (log.netBlend) {
+    const int steps = log.netBlend->confidenceSteps;
+    const std::string confidence = " (net blend confidence " + std::to_string(steps) + "/32)";
+    if (steps <= 3) return "low" + confidence;
+    if (steps >= 28) return "high" + confidence;
+    return "middle" + confidence;
+  }
+  return "skip (little noise left after the averaging: not denoised)";
+}
+
+std::string decibels(double psnr) {
+  if (std::isinf(psnr)) return "inf dB";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f dB", psnr);
+  return buf;
+}
+
+void printError(const char* what, const cv::Mat& anchor, const cv::Mat& merged, const cv::Mat& clean) {
+  const zaza_host::PlaneError a = zaza_host::planeError(anchor, clean);
+  const zaza_host::PlaneError m = zaza_host::planeError(merged, clean);
+  std::printf("  %-6s RMS error anchor %.3f, merged %.3f; PSNR anchor %s, merged %s (%+.2f dB)\n", what, a.rms, m.rms,
+              decibels(a.psnr).c_str(), decibels(m.psnr).c_str(), m.psnr - a.psnr);
+}
+
+// Merges the anchor and the registered frames, in that order, marked running around
+// the call; reports the result and writes the merged frame.
+void mergeAndWrite(ZazaHandle handle, const Burst& burst, int anchor, const std::vector<RegisteredFrame>& registered,
+                   zaza_host::RunOutput& output) {
+  const Nv21Frame& a = burst.frames[static_cast<size_t>(anchor)];
+  const int W = a.y.cols;
+  const int H = a.y.rows;
+  // The process entry takes one stride for all input planes: every frame here is stored
+  // back to back, the anchor as loaded and the registered frames as allocated.
+  std::vector<uint8_t*> yPlanes{a.y.data}, vuPlanes{a.vu.data};
+  std::vector<ZazaRect> rects{ZazaRect{0, 0, W, H}};
+  for (const RegisteredFrame& f : registered) {
+    yPlanes.push_back(f.planes.y.data);
+    vuPlanes.push_back(f.planes.vu.data);
+    rects.push_back(f.rect);
+  }
+  const uint32_t n = static_cast<uint32_t>(yPlanes.size());
+  std::printf("merging %u frame%s\n", n, n == 1 ? "" : "s");
+
+  Nv21Frame merged{cv::Mat(H, W, CV_8UC1, cv::Scalar(0)), cv::Mat(H / 2, W / 2, CV_8UC2, cv::Scalar(128, 128))};
+  ZazaRect goodRoi{0, 0, 0, 0};
+  float blendConfidence = 0;
+  uint32_t blended = 0;
+  zaza_host::resetProcessLog();
+  const int64_t t0 = cv::getTickCount();
+  ZazaSetFrameRunningState(handle, 1);
+  const uint32_t status =
+      MfnryPGmb6U2bt(handle, yPlanes.data(), vuPlanes.data(), n, static_cast<uint32_t>(a.y.step[0]),
+                     static_cast<uint32_t>(a.vu.step[0]), static_cast<uint32_t>(W), static_cast<uint32_t>(H),
+                     merged.y.data, merged.vu.data, static_cast<uint32_t>(merged.y.step[0]),
+                     static_cast<uint32_t>(merged.vu.step[0]), rects.data(), 0, &goodRoi, &blendConfidence, &blended);
+  ZazaSetFrameRunningState(handle, 0);
+  const double entryMs = msSince(t0);
+  expectOk("MfnryPGmb6U2bt", status);
+  const zaza_host::ProcessLog log = zaza_host::processLog();
+
+  std::printf("merge: status %s, good region %s\n", zaza_host::statusName(status).c_str(), rectText(goodRoi).c_str());
+  std::printf("  blend confidence %.6f, frames blended %u of %u registered\n", static_cast<double>(blendConfidence),
+              blended, n - 1);
+  std::printf("  road: %s\n", roadName(n, log).c_str());
+  if (log.netBlend && !log.anchorAlone && n > 1) {
+    std::printf(
+        "  the library's noise level after the averaging (noisesigma) %.3f, base weight of the temporal "
+        "result %d/32\n",
+        log.netBlend->residualSigma, log.netBlend->remappedSteps);
+  }
+  if (log.processMs) {
+    std::printf("  %.2f ms in the process entry (the library's own time: %.2f ms)\n", entryMs, *log.processMs);
+  } else {
+    std::printf("  %.2f ms in the process entry (the library reported no time)\n", entryMs);
+  }
+
+  // Noise before and after, inside the good region (chroma: its halves).
+  const cv::Rect roi(goodRoi.x, goodRoi.y, goodRoi.width, goodRoi.height);
+  const cv::Rect chromaRoi(roi.x / 2, roi.y / 2, roi.width / 2, roi.height / 2);
+  if (roi.area() > 0) {
+    std::printf("  noise estimate (MAD of a fine high-pass) in the good region: anchor %.3f, merged %.3f\n",
+                zaza_host::highPassNoiseSigma(a.y(roi)), zaza_host::highPassNoiseSigma(merged.y(roi)));
+    if (!burst.cleanFirst.y.empty() && anchor == 0) {
+      std::printf("  against the anchor rendered without noise, in the good region:\n");
+      printError("luma", a.y(roi), merged.y(roi), burst.cleanFirst.y(roi));
+      if (chromaRoi.area() > 0) {
+        printError("chroma", a.vu(chromaRoi), merged.vu(chromaRoi), burst.cleanFirst.vu(chromaRoi));
+      }
+    } else if (!burst.cleanFirst.y.empty()) {
+      std::printf("  no clean render of the anchor (frame %d): errors not measurable\n", anchor);
+    }
+  } else {
+    std::printf("  empty good region: noise not measurable\n");
+  }
+
+  const std::string name = zaza_host::mergedFileName();
+  output.writeImage(name, zaza_test::nv21ToBgr(merged));
+  std::printf("  wrote %s\n", name.c_str());
 }
 
 int run(int argc, char** argv) {
@@ -264,16 +387,18 @@ int run(int argc, char** argv) {
 
   double sumResidual = 0;
   int measured = 0;
+  std::vector<RegisteredFrame> registered;
   for (size_t k = 1; k < order.size(); ++k) {
-    const std::optional<double> residual = registerAndWrite(instance.get(), burst, anchor, order[k], output);
-    if (residual) {
-      sumResidual += *residual;
+    registered.push_back(registerAndWrite(instance.get(), burst, anchor, order[k], output));
+    if (registered.back().residual) {
+      sumResidual += *registered.back().residual;
       ++measured;
     }
   }
   if (measured > 0) {
     std::printf("mean residual misalignment: %.3f px over %d frames\n", sumResidual / measured, measured);
   }
+  mergeAndWrite(instance.get(), burst, anchor, registered, output);
 
   instance.destroy();
   const size_t replaced = output.commit();

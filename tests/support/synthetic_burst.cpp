@@ -145,30 +145,37 @@ cv::Mat nv21ToBgr(const Nv21Frame& f) {
   return bgr(cv::Rect(0, 0, W, H)).clone();
 }
 
-Nv21Frame renderFrame(const cv::Mat& canvas, int margin, const cv::Mat& H, cv::Size size, double noiseSigma,
-                      cv::RNG& rng) {
+Nv21Frame renderCleanFrame(const cv::Mat& canvas, int margin, const cv::Mat& H, cv::Size size) {
   // Frame point q shows anchor point H^-1(q), which is canvas point H^-1(q) + margin.
   const cv::Mat shift = translation(margin, margin);
   const cv::Mat frameToCanvas = shift * H.inv();
   cv::Mat bgr;
   cv::warpPerspective(canvas, bgr, frameToCanvas, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REFLECT);
-  Nv21Frame f = bgrToNv21(bgr);
-  if (noiseSigma > 0) {
-    cv::Mat n(f.y.size(), CV_16SC1);
-    rng.fill(n, cv::RNG::NORMAL, 0, noiseSigma);
-    cv::Mat y16;
-    f.y.convertTo(y16, CV_16SC1);
-    y16 += n;
-    y16.convertTo(f.y, CV_8UC1);
-    if (!f.vu.empty()) {
-      cv::Mat nc(f.vu.size(), CV_16SC2);
-      rng.fill(nc, cv::RNG::NORMAL, 0, noiseSigma / 2);
-      cv::Mat c16;
-      f.vu.convertTo(c16, CV_16SC2);
-      c16 += nc;
-      c16.convertTo(f.vu, CV_8UC2);
-    }
+  return bgrToNv21(bgr);
+}
+
+void addNoise(Nv21Frame& f, double noiseSigma, cv::RNG& rng) {
+  if (noiseSigma <= 0) return;
+  cv::Mat n(f.y.size(), CV_16SC1);
+  rng.fill(n, cv::RNG::NORMAL, 0, noiseSigma);
+  cv::Mat y16;
+  f.y.convertTo(y16, CV_16SC1);
+  y16 += n;
+  y16.convertTo(f.y, CV_8UC1);
+  if (!f.vu.empty()) {
+    cv::Mat nc(f.vu.size(), CV_16SC2);
+    rng.fill(nc, cv::RNG::NORMAL, 0, noiseSigma / 2);
+    cv::Mat c16;
+    f.vu.convertTo(c16, CV_16SC2);
+    c16 += nc;
+    c16.convertTo(f.vu, CV_8UC2);
   }
+}
+
+Nv21Frame renderFrame(const cv::Mat& canvas, int margin, const cv::Mat& H, cv::Size size, double noiseSigma,
+                      cv::RNG& rng) {
+  Nv21Frame f = renderCleanFrame(canvas, margin, H, size);
+  addNoise(f, noiseSigma, rng);
   return f;
 }
 
@@ -177,12 +184,22 @@ SyntheticBurst renderBurst(const BurstSettings& settings, const std::vector<cv::
                        (settings.maxRotationDeg * CV_PI / 180.0 + settings.maxScale + settings.maxPerspective) *
                            std::max(settings.size.width, settings.size.height);
   const int margin = static_cast<int>(std::ceil(reach)) + 8;
-  const cv::Mat canvas = renderScene(settings.size + cv::Size(2 * margin, 2 * margin), settings.seed);
+  const cv::Size canvasSize = settings.size + cv::Size(2 * margin, 2 * margin);
+  cv::Mat canvas;
+  if (settings.photo.empty()) {
+    canvas = renderScene(canvasSize, settings.seed);
+  } else {
+    cv::resize(settings.photo, canvas, canvasSize, 0, 0, cv::INTER_CUBIC);
+  }
   cv::RNG rng(settings.seed * 7919 + 1);
   SyntheticBurst b;
   for (const cv::Mat& H : truth) {
     b.truth.push_back(H.clone());
-    b.frames.push_back(renderFrame(canvas, margin, H, settings.size, settings.noiseSigma, rng));
+    Nv21Frame f = renderCleanFrame(canvas, margin, H, settings.size);
+    if (settings.beforeNoise) settings.beforeNoise(static_cast<int>(b.frames.size()), f);
+    if (b.frames.empty()) b.cleanAnchor = Nv21Frame{f.y.clone(), f.vu.clone()};
+    addNoise(f, settings.noiseSigma, rng);
+    b.frames.push_back(std::move(f));
   }
   return b;
 }

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,9 +47,10 @@ std::vector<std::string> listing(const fs::path& dir) {
   return names;
 }
 
+// The files of a successful run: the anchor, the registered frames and the merged frame.
 std::vector<std::string> frameFiles(int anchor, const std::vector<int>& registered) {
   char buf[64];
-  std::vector<std::string> names;
+  std::vector<std::string> names{"frame_merged.png"};
   std::snprintf(buf, sizeof buf, "frame_%02d_anchor.png", anchor);
   names.push_back(buf);
   for (int i : registered) {
@@ -170,7 +173,18 @@ TEST_F(ZazaHostTest, UnusableOutputOrInputExitsOneBeforeRendering) {
   }
 }
 
-TEST_F(ZazaHostTest, DefaultBurstWritesEveryFrameDecodable) {
+// The value printed after `key` on the line that holds both `line` and `key`; NaN when
+// there is no such line.
+double numberAfter(const std::string& out, const std::string& line, const std::string& key) {
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);) {
+    const size_t at = l.find(key);
+    if (l.find(line) != std::string::npos && at != std::string::npos) return std::atof(l.c_str() + at + key.size());
+  }
+  return std::nan("");
+}
+
+TEST_F(ZazaHostTest, DefaultBurstWritesEveryFrameDecodableAndReportsTheMerge) {
   const ToolRun r = run({"--size", "320x240"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const fs::path out = work_ / "zaza_host_out";
@@ -178,6 +192,39 @@ TEST_F(ZazaHostTest, DefaultBurstWritesEveryFrameDecodable) {
   EXPECT_EQ(listing(out), expected);
   expectDecodable(out, expected, cv::Size(320, 240));
   EXPECT_NE(r.out.find("mean residual misalignment"), std::string::npos) << r.out;
+  for (const char* s : {"merging 6 frames", "merge: status ZAZA_OK (0), good region x=", "blend confidence",
+                        "frames blended", "road: ", "in the process entry (the library's own time: ",
+                        "noise estimate (MAD of a fine high-pass)", "wrote frame_merged.png"}) {
+    EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+  }
+  // The anchor's error against the noiseless anchor is the default noise (6 in luma,
+  // 3 in chroma), give or take the rounding to 8 bits and the clipping at 0 and 255.
+  EXPECT_NEAR(numberAfter(r.out, "luma", "RMS error anchor "), 6.0, 0.4) << r.out;
+  EXPECT_NEAR(numberAfter(r.out, "chroma", "RMS error anchor "), 3.0, 0.4) << r.out;
+  EXPECT_FALSE(std::isnan(numberAfter(r.out, "luma", "merged "))) << r.out;
+}
+
+// Image files: the merge is reported with the noise estimate alone (there is no
+// clean reference), and the road follows the burst.
+TEST_F(ZazaHostTest, ImageFilesAreMergedWithANoiseEstimate) {
+  cv::RNG rng(3);
+  cv::Mat base(96, 128, CV_8UC3);
+  rng.fill(base, cv::RNG::UNIFORM, 40, 200);
+  cv::GaussianBlur(base, base, cv::Size(0, 0), 2.0);
+  ASSERT_TRUE(cv::imwrite((work_ / "a.png").string(), base));
+  ASSERT_TRUE(cv::imwrite((work_ / "b.png").string(), base));
+  const ToolRun r = run({"a.png", "b.png"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(listing(work_ / "zaza_host_out"), frameFiles(0, {1}));
+  EXPECT_NE(r.out.find("merging 2 frames"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("noise estimate (MAD of a fine high-pass) in the good region: anchor "), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("RMS error"), std::string::npos) << r.out;
+
+  const ToolRun single = run({"a.png", "--out", "one"});
+  ASSERT_EQ(single.exitCode, 0) << single.err;
+  EXPECT_EQ(listing(work_ / "one"), frameFiles(0, {}));
+  EXPECT_NE(single.out.find("road: single frame"), std::string::npos) << single.out;
 }
 
 // Sizes the library accepts but does not register, and one-frame bursts: the tool
@@ -189,7 +236,8 @@ TEST_F(ZazaHostTest, TinyFramesAndSingleFrameBurstsSucceed) {
     std::vector<int> registered;
   };
   const Case cases[] = {
-      {"1x1", "3", {1, 2}}, {"7x5", "2", {1}}, {"1x64", "2", {1}}, {"33x17", "2", {1}}, {"64x48", "1", {}},
+      {"1x1", "3", {1, 2}}, {"7x5", "2", {1}},  {"1x64", "2", {1}},
+      {"33x17", "2", {1}},  {"64x48", "1", {}}, {"1x1", "1", {}},
   };
   for (const Case& c : cases) {
     const std::string out = "out_" + c.size + "_" + c.frames;
@@ -202,6 +250,8 @@ TEST_F(ZazaHostTest, TinyFramesAndSingleFrameBurstsSucceed) {
     if (!c.registered.empty()) {
       EXPECT_NE(r.out.find("not measurable"), std::string::npos) << c.size << ": " << r.out;
     }
+    // One frame, or a region too small for the others, leaves the anchor alone.
+    EXPECT_NE(r.out.find("road: single frame"), std::string::npos) << c.size << ": " << r.out;
   }
 }
 
