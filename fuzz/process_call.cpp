@@ -176,9 +176,13 @@ void fuzzProcessCall(FuzzInput& in, ZazaHandle handle) {
                   g.width, g.height, b.width, b.height);
   ZAZA_FUZZ_CHECK(g.x % 2 == 0 && g.y % 2 == 0 && g.width % 2 == 0 && g.height % 2 == 0,
                   "good region (%d, %d, %d, %d) not even", g.x, g.y, g.width, g.height);
-  ZAZA_FUZZ_CHECK(std::isfinite(r.blendConfidence) && r.blendConfidence >= 0.0f, "blend confidence %g",
-                  static_cast<double>(r.blendConfidence));
-  ZAZA_FUZZ_CHECK(r.nFramesBlended <= b.n, "%u frames blended of a burst of %u", r.nFramesBlended, b.n);
+  // The host's confidence is a mean over the registered frames of values in [0, 1]
+  // (a single frame: 1); at most all registered frames are blended (a single frame:
+  // itself).
+  ZAZA_FUZZ_CHECK(std::isfinite(r.blendConfidence) && r.blendConfidence >= 0.0f && r.blendConfidence <= 1.00001f,
+                  "blend confidence %g", static_cast<double>(r.blendConfidence));
+  const uint32_t maxBlended = b.n >= 2 ? b.n - 1 : 1;
+  ZAZA_FUZZ_CHECK(r.nFramesBlended <= maxBlended, "%u frames blended of a burst of %u", r.nFramesBlended, b.n);
   for (int id : {b.outY, b.outVU}) {
     if (memory.alone(id)) ZAZA_FUZZ_CHECK(memory.paddingHolds(id, kFill), "an output plane's row padding was written");
   }

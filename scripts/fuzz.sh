@@ -4,8 +4,11 @@
 #   scripts/fuzz.sh [HARNESS...]      default: every harness
 # Environment:
 #   ZAZA_FUZZ_SECONDS   time per harness in seconds (default 60; 0 only replays)
-#   ZAZA_FUZZ_TIMEOUT   seconds after which one input counts as a hang (default 30)
+#   ZAZA_FUZZ_TIMEOUT   seconds after which one input counts as a hang (default 10)
 #   ZAZA_FUZZ_JOBS      parallel fuzzing processes per harness (default 1)
+#   ZAZA_FUZZ_TSAN      1 (default): when the thread-sanitizer build (build-tsan/,
+#                       scripts/test.sh thread) has the harness replays, also replay
+#                       the inputs gathered here under it, since races show only there
 # New inputs go to build-fuzz/corpus/<harness>/ (kept between runs), findings to
 # build-fuzz/findings/<harness>/. Any finding fails the script.
 set -euo pipefail
@@ -13,8 +16,9 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$repo/scripts/setup.sh" clang libclang-rt-14-dev
 
 seconds="${ZAZA_FUZZ_SECONDS:-60}"
-timeout="${ZAZA_FUZZ_TIMEOUT:-30}"
+timeout="${ZAZA_FUZZ_TIMEOUT:-10}"
 jobs="${ZAZA_FUZZ_JOBS:-1}"
+tsan="${ZAZA_FUZZ_TSAN:-1}"
 dir="$repo/build-fuzz"
 harnesses=("$@")
 
@@ -52,4 +56,15 @@ for h in "${harnesses[@]}"; do
     exit 1
   fi
   grep -E '^stat::number_of_executed_units|^Done [0-9]+ runs' "$findings/fuzz.log" | sed "s/^/   $h: /" || true
+  replay="$repo/build-tsan/fuzz/zaza_fuzz_replay_$h"
+  if [ "$tsan" = 1 ] && [ -x "$replay" ] && [ -n "$(ls -A "$work")" ]; then
+    cmake --build "$repo/build-tsan" --target "zaza_fuzz_replay_$h" >/dev/null
+    echo "== $h: replaying $(find "$work" -type f | wc -l) gathered inputs under the thread sanitizer"
+    if ! TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} "$replay" "$work" \
+        >"$findings/tsan.log" 2>&1; then
+      tail -n 80 "$findings/tsan.log" >&2
+      echo "fuzz.sh: $h: finding under the thread sanitizer, see the last input named in $findings/tsan.log" >&2
+      exit 1
+    fi
+  fi
 done

@@ -22,6 +22,10 @@ void runBands(int lumaRows, int chromaRows, const std::function<void(const cv::R
       start);
 }
 
+// The rows to walk in a plane: none when it has no pixels. A plane without columns
+// may come without a data pointer, and walking its rows would offset a null pointer.
+int rowsToWalk(const cv::Mat& m) { return m.empty() ? 0 : m.rows; }
+
 }  // namespace
 
 cv::Range mixingBand(int rows, int band) {
@@ -73,7 +77,7 @@ void runAnchorAveraging(cv::Mat& outY, cv::Mat& outVU, const cv::Mat& anchorY, c
   CV_Assert(outVU.type() == CV_8UC2 && anchorVU.type() == CV_8UC2 && outVU.size() == anchorVU.size());
   const unsigned lumaCols = static_cast<unsigned>(outY.cols), chromaCols = static_cast<unsigned>(outVU.cols);
   runBands(
-      outY.rows, outVU.rows,
+      rowsToWalk(outY), rowsToWalk(outVU),
       [&](const cv::Range& r) {
         AnchorDstAverageY(outY, anchorY, static_cast<unsigned>(r.start), 0, static_cast<unsigned>(r.end), lumaCols);
       },
@@ -100,7 +104,7 @@ void runSpatioTemporalBalancing(cv::Mat& outY, cv::Mat& outVU, const std::vector
             (weightMap.rows >= (outVU.rows + 1) / 2 && weightMap.cols >= (outVU.cols + 1) / 2));
   const unsigned lumaCols = static_cast<unsigned>(outY.cols), chromaCols = static_cast<unsigned>(outVU.cols);
   runBands(
-      outY.rows, outVU.rows,
+      rowsToWalk(outY), rowsToWalk(outVU),
       [&](const cv::Range& r) {
         SpatioTemporalDenoiseBalanceY(outY, lumaCrops, weightMap, 0, keepWeight, mixWeight,
                                       static_cast<unsigned>(r.start), 0, static_cast<unsigned>(r.end), lumaCols);

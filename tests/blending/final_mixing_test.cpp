@@ -75,6 +75,17 @@ TEST(FinalMixing, StartsTheLumaBandsThenTheChromaBandsInOrder) {
   }
 }
 
+// A one-column frame has chroma rows without columns, which the host may pass without
+// a pointer: the luma is averaged, and the chroma rows are not walked (their row
+// pointers would be offsets from a null pointer, undefined behaviour).
+TEST(FinalMixing, AnchorAveragingWithoutChromaColumns) {
+  cv::Mat outY(9, 1, CV_8UC1, cv::Scalar(0));
+  cv::Mat outVU(4, 0, CV_8UC2, static_cast<void*>(nullptr), 4);
+  const cv::Mat anchorVU(4, 0, CV_8UC2, static_cast<void*>(nullptr), 4);
+  runAnchorAveraging(outY, outVU, cv::Mat(9, 1, CV_8UC1, cv::Scalar(200)), anchorVU);
+  EXPECT_EQ(cv::countNonZero(outY != 100), 0);
+}
+
 // The mean is truncated, in the vector steps and the scalar tail alike.
 TEST(FinalMixing, AnchorAveragingTruncates) {
   const uchar pairs[][3] = {{255, 254, 254}, {0, 1, 0}, {1, 0, 0}, {100, 201, 150}, {255, 255, 255}};
