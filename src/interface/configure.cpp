@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "interface/context.h"
 #include "engine/log_tags.h"
+#include "interface/context.h"
 #include "interface/status_guard.h"
 #include "orvix_zaza_t4.h"
 

@@ -42,8 +42,8 @@ void LogCapture::clear() {
 }  // namespace zaza_test
 
 // Interposes the log of the library under test.
-extern "C" __attribute__((visibility("default"))) int __android_log_print(int prio, const char* tag,
-                                                                          const char* fmt, ...) {
+extern "C" __attribute__((visibility("default"))) int __android_log_print(int prio, const char* tag, const char* fmt,
+                                                                          ...) {
   char buf[4096];
   va_list ap;
   va_start(ap, fmt);
