@@ -8,11 +8,13 @@
 //
 // Both run on synthetic noisy handheld bursts at luma noise 4 and 8 and report their
 // luma PSNR against the anchor rendered without noise, inside the library's good
-// region. The library's run also reports the road its denoising took, its stage times
-// from its own log lines (register totals, the process timing block, the filter's
-// three lines per call, summed), the peak resident memory of its iterations and a
-// hash of everything the host receives, so that a change of output bytes shows; the
-// recipe's run reports the library's time over its own.
+// region. The library's run also reports the mean luma level of anchor and merge there
+// against the clean anchor's, the road its denoising took, its stage times from its own
+// log lines (register totals, the process timing block, the filter's three lines per
+// call, summed), the peak resident memory of its iterations, a hash of everything the
+// host receives, so that a change of output bytes shows, and one of the registration's
+// decisions alone (each frame's valid rectangle and whether it was rejected for
+// blending); the recipe's run reports the library's time over its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -185,6 +187,7 @@ void BM_ZazaBurst(benchmark::State& state) {
                                "p4_average_ms", "p5_noise_ms", "p6_weights_ms",  "p7_dtf_ms",
                                "dtf_y_ms",      "dtf_vu_ms",   "dtf_total_ms"};
   std::string road;
+  size_t rejected = 0;
   double filterCalls = 0;
   double seconds = 0;
   for (auto _ : state) {
@@ -195,6 +198,7 @@ void BM_ZazaBurst(benchmark::State& state) {
     for (size_t i = 0; i < std::size(labels); ++i) ms[names[i]] += loggedSum(log, labels[i]);
     filterCalls += static_cast<double>(log.find("DTF Y+VU: ").size());
     road = roadOf(log);
+    rejected = log.find("Rejecting this frame for blending").size();
   }
   const double iterations = static_cast<double>(state.iterations());
   for (const auto& [name, sum] : ms) state.counters[name] = sum / iterations;
@@ -207,6 +211,11 @@ void BM_ZazaBurst(benchmark::State& state) {
   state.counters["psnr_y_anchor"] = psnr(b.frames[0].y(roi), b.cleanAnchor.y(roi));
   state.counters["psnr_y"] = psnrY;
   state.counters["psnr_vu"] = psnr(run.merged.vu(croi), b.cleanAnchor.vu(croi));
+  // Mean luma level against the clean anchor's in the good region: a merge of a static
+  // burst keeps the brightness of its frames.
+  const double cleanLevel = cv::mean(b.cleanAnchor.y(roi))[0];
+  state.counters["level_y_anchor"] = cv::mean(b.frames[0].y(roi))[0] - cleanLevel;
+  state.counters["level_y"] = cv::mean(run.merged.y(roi))[0] - cleanLevel;
   state.counters["frames_blended"] = run.nFramesBlended;
   state.counters["worst_status"] = run.worstStatus;
   libraryResults()[noiseIndex] = LibraryResult{seconds / iterations, psnrY, roi};
@@ -223,9 +232,12 @@ void BM_ZazaBurst(benchmark::State& state) {
   hash.add(&run.goodRoi, sizeof run.goodRoi);
   hash.add(&run.blendConfidence, sizeof run.blendConfidence);
   hash.add(&run.nFramesBlended, sizeof run.nFramesBlended);
-  char label[128];
-  std::snprintf(label, sizeof label, "%s road=%s hash=%016" PRIx64, noiseName(noiseIndex).c_str(), road.c_str(),
-                hash.value);
+  Hash decisions;
+  decisions.add(run.rects.data(), run.rects.size() * sizeof(ZazaRect));
+  decisions.add(&rejected, sizeof rejected);
+  char label[160];
+  std::snprintf(label, sizeof label, "%s road=%s hash=%016" PRIx64 " registration=%016" PRIx64,
+                noiseName(noiseIndex).c_str(), road.c_str(), hash.value, decisions.value);
   state.SetLabel(label);
 }
 BENCHMARK(BM_ZazaBurst)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

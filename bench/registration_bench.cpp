@@ -8,7 +8,9 @@
 //
 // Each mode's label carries a hash of what registration gives for every frame of the
 // burst (the registered planes, the valid rectangle and the transform confidence), so
-// that a change meant to keep every output byte can be checked by its hash.
+// that a change meant to keep every output byte can be checked by its hash, and one of
+// its decisions alone (the homography handed to the warp, the valid rectangle and the
+// confidence), which a change of the warp's pixels must leave as they are.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -115,19 +117,27 @@ Registration registerOnce(const zaza::ZazaRegisterStates& states, const zaza_tes
   return result;
 }
 
-// The hash of every frame's registration, each on a fresh instance.
-uint64_t outputHash(const zaza::ZazaRegisterStates& states, const zaza_test::SyntheticBurst& b) {
-  Hash hash;
+struct OutputHashes {
+  uint64_t outputs;    // the registered planes, the valid rectangle and the confidence
+  uint64_t decisions;  // the homography given to the warp (none when not warped), the rectangle, the confidence
+};
+
+// The hashes of every frame's registration, each on a fresh instance.
+OutputHashes outputHashes(const zaza::ZazaRegisterStates& states, const zaza_test::SyntheticBurst& b) {
+  Hash outputs, decisions;
   for (size_t k = 1; k < b.frames.size(); ++k) {
     cv::Mat outY(b.frames[k].y.size(), CV_8UC1, cv::Scalar(0)), outVU(b.frames[k].vu.size(), CV_8UC2, cv::Scalar(0));
     const Registration r = registerOnce(states, b, k, outY, outVU);
-    hash.add(outY);
-    hash.add(outVU);
     const int rect[4] = {r.roi.x, r.roi.y, r.roi.width, r.roi.height};
-    hash.add(rect, sizeof rect);
-    hash.add(&r.confidence, sizeof r.confidence);
+    outputs.add(outY);
+    outputs.add(outVU);
+    outputs.add(rect, sizeof rect);
+    outputs.add(&r.confidence, sizeof r.confidence);
+    if (!r.applied.empty()) decisions.add(r.applied);
+    decisions.add(rect, sizeof rect);
+    decisions.add(&r.confidence, sizeof r.confidence);
   }
-  return hash.value;
+  return {outputs.value, decisions.value};
 }
 
 void BM_ZazaRegister(benchmark::State& state) {
@@ -138,7 +148,7 @@ void BM_ZazaRegister(benchmark::State& state) {
   zaza::ZazaRegisterStates states;
   states.imageRegDesc = desc;
   states.imageRegMode = mode;
-  const uint64_t hash = outputHash(states, b);
+  const OutputHashes hashes = outputHashes(states, b);
   cv::Mat outY(b.frames[1].y.size(), CV_8UC1), outVU(b.frames[1].vu.size(), CV_8UC2);
   double coarse = 0, local = 0, warp = 0, total = 0;
   std::vector<double> errors(b.frames.size(), 0.0);
@@ -158,9 +168,9 @@ void BM_ZazaRegister(benchmark::State& state) {
   state.counters["warp_ms"] = warp / n;
   state.counters["error_px"] = meanError(errors);
   zazaSeconds()[sizeName(sizeIndex) + " " + modeName(desc, mode)] = total / n / 1000.0;
-  char label[96];
-  std::snprintf(label, sizeof label, "%s %s hash=%016" PRIx64, sizeName(sizeIndex).c_str(),
-                modeName(desc, mode).c_str(), hash);
+  char label[128];
+  std::snprintf(label, sizeof label, "%s %s hash=%016" PRIx64 " decisions=%016" PRIx64, sizeName(sizeIndex).c_str(),
+                modeName(desc, mode).c_str(), hashes.outputs, hashes.decisions);
   state.SetLabel(label);
 }
 BENCHMARK(BM_ZazaRegister)

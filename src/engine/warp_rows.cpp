@@ -13,7 +13,11 @@ namespace {
 
 // One bilinear luma sample at source position (X, Y). wLimit and hLimit are W - 1 and
 // H - 1 (0 for an empty plane): the last column and row never serve as the upper-left
-// sample. The weights use 255 - f as complements, so they add up to 251..254.
+// sample. The fractions fx, fy are in 1/256: each row pair is blended horizontally
+// with the weights 256 - fx and fx, rounded to nearest, then the two results
+// vertically with 256 - fy and fy, rounded again. The weights add up to one, so an
+// integer position gives its source byte and a flat area stays flat; every
+// intermediate fits 16 bits (at most 255 * 256 + 128).
 inline unsigned char lumaSample(const unsigned char* src, uint32_t wLimit, uint32_t hLimit, size_t stride, float X,
                                 float Y) {
   const int32_t xi = truncToInt32(X);
@@ -21,12 +25,10 @@ inline unsigned char lumaSample(const unsigned char* src, uint32_t wLimit, uint3
   if (static_cast<uint32_t>(xi) >= wLimit || static_cast<uint32_t>(yi) >= hLimit) return 0;
   const uint32_t fx = truncToUint32(X * 256.0f) & 255u;
   const uint32_t fy = truncToUint32(Y * 256.0f) & 255u;
-  const uint32_t w00 = ((255 - fx) * (255 - fy)) >> 8;
-  const uint32_t w01 = (fx * (255 - fy)) >> 8;
-  const uint32_t w10 = ((255 - fx) * fy) >> 8;
-  const uint32_t w11 = (fx * fy) >> 8;
   const unsigned char* p = src + static_cast<size_t>(yi) * stride + static_cast<size_t>(xi);
-  return static_cast<unsigned char>((w00 * p[0] + w01 * p[1] + w10 * p[stride] + w11 * p[stride + 1]) >> 8);
+  const uint32_t top = (p[0] * (256 - fx) + p[1] * fx + 128) >> 8;
+  const uint32_t bottom = (p[stride] * (256 - fx) + p[stride + 1] * fx + 128) >> 8;
+  return static_cast<unsigned char>((top * (256 - fy) + bottom * fy + 128) >> 8);
 }
 
 // One chroma pair at source position (X', Y'), already shifted by a half for rounding.

@@ -1,6 +1,7 @@
 // Row kernels of the NV21 perspective warp. The homography h0..h8 (row by row) maps
-// destination coordinates to source coordinates; luma is sampled bilinearly, chroma
-// pairs by nearest neighbour. Outside the source: luma 0, chroma (128, 128).
+// destination coordinates to source coordinates; luma is sampled bilinearly in steps
+// of 1/256 with weights that add up to one, rounded to nearest, chroma pairs by
+// nearest neighbour. Outside the source: luma 0, chroma (128, 128).
 //
 // Columns are computed in groups of four whose reciprocal of the denominator comes from
 // the AArch64 reciprocal estimate refined by Newton-Raphson steps (three for a row's

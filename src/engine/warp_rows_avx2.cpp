@@ -169,15 +169,15 @@ ZAZA_HOT __m256i lumaSample8(const LumaPlane& p, __m256 X, __m256 Y) {
   __m256i top, bottom;
   if (!nearbyPairs(p, xi, yi, inside, top, bottom)) gatherPairs(p, xi, yi, inside, top, bottom);
 
-  // Weights as word pairs: (255 - fx, fx) times (255 - fy, 255 - fy) and (fy, fy), >> 8.
-  const __m256i c255 = _mm256_set1_epi32(255);
-  const __m256i cfx = _mm256_sub_epi32(c255, fx);
-  const __m256i cfy = _mm256_sub_epi32(c255, fy);
-  const __m256i xs = _mm256_or_si256(cfx, _mm256_slli_epi32(fx, 16));
-  const __m256i wTop = _mm256_srli_epi16(_mm256_mullo_epi16(xs, _mm256_or_si256(cfy, _mm256_slli_epi32(cfy, 16))), 8);
-  const __m256i wBottom = _mm256_srli_epi16(_mm256_mullo_epi16(xs, _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16))), 8);
-  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(top, wTop), _mm256_madd_epi16(bottom, wBottom));
-  return _mm256_and_si256(_mm256_srli_epi32(sum, 8), inside);
+  // Each row's pair times the word pair (256 - fx, fx), rounded; then the two rows'
+  // results as a word pair times (256 - fy, fy), rounded.
+  const __m256i c256 = _mm256_set1_epi32(256), half = _mm256_set1_epi32(128);
+  const __m256i xw = _mm256_or_si256(_mm256_sub_epi32(c256, fx), _mm256_slli_epi32(fx, 16));
+  const __m256i yw = _mm256_or_si256(_mm256_sub_epi32(c256, fy), _mm256_slli_epi32(fy, 16));
+  const __m256i upperRow = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(top, xw), half), 8);
+  const __m256i lowerRow = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(bottom, xw), half), 8);
+  const __m256i v = _mm256_madd_epi16(_mm256_or_si256(upperRow, _mm256_slli_epi32(lowerRow, 16)), yw);
+  return _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(v, half), 8), inside);
 }
 
 inline void store4(unsigned char* dst, __m128i v) {
@@ -196,10 +196,18 @@ ZAZA_HOT void prefetchAhead(const unsigned char* p) {
 // Two vectors of eight 32-bit lanes as sixteen 16-bit words in lane order (saturated).
 ZAZA_HOT __m256i words16(__m256i a, __m256i b) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8); }
 
+// (a * (256 - f) + b * f + 128) >> 8 in 16-bit lanes, as a * 256 + (b - a) * f + 128:
+// the true value lies within 0 .. 255 * 256 + 128, so arithmetic modulo 2^16 gives it
+// exactly though (b - a) * f alone may not fit.
+ZAZA_HOT __m256i blend16(__m256i a, __m256i b, __m256i f) {
+  const __m256i sum = _mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f));
+  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+
 // Sixteen bilinear samples at (X0, Y0) and (X1, Y1) in 16-bit lanes, when both halves
 // of eight lie close together as nearbyPairs requires (the plane narrower and lower
 // than 2^15, so positions fit 16 bits): each half reads its own three 16-byte windows.
-// The weighted sum fits 16 bits (at most 254 * 255). False, writing nothing, otherwise.
+// False, writing nothing, otherwise.
 ZAZA_HOT bool lumaSample16(const LumaPlane& p, __m256 X0, __m256 Y0, __m256 X1, __m256 Y1, unsigned char* dst) {
   const __m256i xi0 = truncNaNToZero(X0), xi1 = truncNaNToZero(X1);
   const __m256i yi0 = truncNaNToZero(Y0), yi1 = truncNaNToZero(Y1);
@@ -241,16 +249,7 @@ ZAZA_HOT bool lumaSample16(const LumaPlane& p, __m256 X0, __m256 Y0, __m256 X1, 
   const __m256i s10 = _mm256_unpacklo_epi8(bottom, zero), s11 = _mm256_unpackhi_epi8(bottom, zero);
 
   const __m256i fx = words16(fraction256(X0), fraction256(X1)), fy = words16(fraction256(Y0), fraction256(Y1));
-  const __m256i c255 = _mm256_set1_epi16(255);
-  const __m256i cfx = _mm256_sub_epi16(c255, fx), cfy = _mm256_sub_epi16(c255, fy);
-  const __m256i w00 = _mm256_srli_epi16(_mm256_mullo_epi16(cfx, cfy), 8);
-  const __m256i w01 = _mm256_srli_epi16(_mm256_mullo_epi16(fx, cfy), 8);
-  const __m256i w10 = _mm256_srli_epi16(_mm256_mullo_epi16(cfx, fy), 8);
-  const __m256i w11 = _mm256_srli_epi16(_mm256_mullo_epi16(fx, fy), 8);
-  __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(w00, s00), _mm256_mullo_epi16(w01, s01));
-  sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(w10, s10));
-  sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(w11, s11));
-  const __m256i out = _mm256_srli_epi16(sum, 8);
+  const __m256i out = blend16(blend16(s00, s01, fx), blend16(s10, s11, fx), fy);
   const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(out, out), 0x08);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
   return true;

@@ -79,6 +79,7 @@ unsigned int lumaRowNeon(const unsigned char* src, unsigned int srcWidth, unsign
   const float32x4_t h0 = vdupq_n_f32(h[0]), h3 = vdupq_n_f32(h[3]), h6 = vdupq_n_f32(h[6]);
   const float32x4_t dv = vdupq_n_f32(d), ev = vdupq_n_f32(e), fv = vdupq_n_f32(f);
   const uint32x4_t c255 = vdupq_n_u32(255);
+  const uint16x4_t c256 = vdup_n_u16(256);
   const size_t stride = srcStride;
 
   float32x4_t w = vdupq_n_f32(0.0f);
@@ -92,11 +93,10 @@ unsigned int lumaRowNeon(const unsigned char* src, unsigned int srcWidth, unsign
     const uint32x4_t xi = vreinterpretq_u32_s32(vcvtq_s32_f32(X));
     const uint32x4_t yi = vreinterpretq_u32_s32(vcvtq_s32_f32(Y));
     const uint32x4_t inside = vandq_u32(vcltq_u32(xi, wLimit), vcltq_u32(yi, hLimit));
-    const uint32x4_t fx = vandq_u32(vcvtq_u32_f32(vmulq_n_f32(X, 256.0f)), c255);
-    const uint32x4_t fy = vandq_u32(vcvtq_u32_f32(vmulq_n_f32(Y, 256.0f)), c255);
-    const uint32x4_t cfx = vsubq_u32(c255, fx), cfy = vsubq_u32(c255, fy);
+    const uint16x4_t fx = vmovn_u32(vandq_u32(vcvtq_u32_f32(vmulq_n_f32(X, 256.0f)), c255));
+    const uint16x4_t fy = vmovn_u32(vandq_u32(vcvtq_u32_f32(vmulq_n_f32(Y, 256.0f)), c255));
 
-    uint32x4_t v00, v01, v10, v11;
+    uint16x4_t v00, v01, v10, v11;
     uint32_t xb, yb;
     uint32x4_t dx, dy;
     if (nearby(xi, yi, inside, 14, xb, yb, dx, dy) && xb + 16 <= srcWidth) {
@@ -109,12 +109,13 @@ unsigned int lumaRowNeon(const unsigned char* src, unsigned int srcWidth, unsign
       const uint8x8_t ta = vqtbl1_u8(a, pick), tb = vqtbl1_u8(b, pick), tc = vqtbl1_u8(c, pick);
       const uint16x8_t top = vmovl_u8(vbsl_u8(lower, tb, ta));
       const uint16x8_t bottom = vmovl_u8(vbsl_u8(lower, tc, tb));
-      v00 = vmovl_u16(vget_low_u16(top));
-      v01 = vmovl_u16(vget_high_u16(top));
-      v10 = vmovl_u16(vget_low_u16(bottom));
-      v11 = vmovl_u16(vget_high_u16(bottom));
+      v00 = vget_low_u16(top);
+      v01 = vget_high_u16(top);
+      v10 = vget_low_u16(bottom);
+      v11 = vget_high_u16(bottom);
     } else {
-      uint32_t xs[4], ys[4], in[4], s00[4] = {}, s01[4] = {}, s10[4] = {}, s11[4] = {};
+      uint32_t xs[4], ys[4], in[4];
+      uint16_t s00[4] = {}, s01[4] = {}, s10[4] = {}, s11[4] = {};
       vst1q_u32(xs, xi);
       vst1q_u32(ys, yi);
       vst1q_u32(in, inside);
@@ -126,16 +127,18 @@ unsigned int lumaRowNeon(const unsigned char* src, unsigned int srcWidth, unsign
         s10[k] = p[stride];
         s11[k] = p[stride + 1];
       }
-      v00 = vld1q_u32(s00);
-      v01 = vld1q_u32(s01);
-      v10 = vld1q_u32(s10);
-      v11 = vld1q_u32(s11);
+      v00 = vld1_u16(s00);
+      v01 = vld1_u16(s01);
+      v10 = vld1_u16(s10);
+      v11 = vld1_u16(s11);
     }
-    uint32x4_t sum = vmulq_u32(vshrq_n_u32(vmulq_u32(cfx, cfy), 8), v00);
-    sum = vmlaq_u32(sum, vshrq_n_u32(vmulq_u32(fx, cfy), 8), v01);
-    sum = vmlaq_u32(sum, vshrq_n_u32(vmulq_u32(cfx, fy), 8), v10);
-    sum = vmlaq_u32(sum, vshrq_n_u32(vmulq_u32(fx, fy), 8), v11);
-    const uint16x4_t words = vmovn_u32(vandq_u32(vshrq_n_u32(sum, 8), inside));
+    // Each row's pair blended by (256 - fx, fx), then the two rows by (256 - fy, fy),
+    // each sum (below 2^16) shifted right by 8 with rounding to nearest.
+    const uint16x4_t cfx = vsub_u16(c256, fx), cfy = vsub_u16(c256, fy);
+    const uint16x4_t upperRow = vrshrn_n_u32(vmlal_u16(vmull_u16(v00, cfx), v01, fx), 8);
+    const uint16x4_t lowerRow = vrshrn_n_u32(vmlal_u16(vmull_u16(v10, cfx), v11, fx), 8);
+    const uint16x4_t sample = vrshrn_n_u32(vmlal_u16(vmull_u16(upperRow, cfy), lowerRow, fy), 8);
+    const uint16x4_t words = vand_u16(sample, vmovn_u32(inside));
     const uint32_t four = vget_lane_u32(vreinterpret_u32_u8(vmovn_u16(vcombine_u16(words, words))), 0);
     std::memcpy(dst + x, &four, sizeof four);
   }

@@ -1,6 +1,7 @@
 // The NEON paths of the warp's row kernels, which use the reciprocal instructions, give
 // the bytes of the scalar definitions, which use their portable forms: random planes and
-// homographies, rows of every width 0 to 80 at every start offset modulo 4.
+// homographies, rows of every width 0 to 80 at every start offset modulo 4. The luma
+// paths also keep what every path must: the identity, flat planes, bilinear values.
 #include <gtest/gtest.h>
 
 #include "engine/reciprocal_straddle.h"
@@ -10,12 +11,25 @@
 
 #include <vector>
 
+#include "engine/warp_rows_properties.h"
 #include "engine/warp_rows_vector_check.h"
 
 namespace zaza {
 namespace {
 
 TEST(WarpRowsNeon, LumaEqualsTheReference) { zaza_test::expectLumaRowsEqualTheReference(&warp_detail::lumaRowNeon); }
+
+TEST(WarpRowsNeon, IdentityReproducesTheLumaPlane) {
+  for (auto kernel : {&warp_detail::lumaRowReference, &warp_detail::lumaRowNeon}) {
+    zaza_test::expectIdentityReproducesThePlane(kernel);
+  }
+}
+
+TEST(WarpRowsNeon, LumaIsBilinearWithinOneLevelAtEveryFraction) {
+  for (auto kernel : {&warp_detail::lumaRowReference, &warp_detail::lumaRowNeon}) {
+    zaza_test::expectBilinearOnEveryFraction(kernel);
+  }
+}
 
 TEST(WarpRowsNeon, ChromaEqualsTheReference) {
   zaza_test::expectChromaRowsEqualTheReference(&warp_detail::chromaRowNeon);

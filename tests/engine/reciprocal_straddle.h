@@ -32,7 +32,7 @@ inline ReciprocalStraddle findReciprocalStraddle() {
   for (unsigned x = 0; x < 64; ++x) c.plane[x] = x % 2 ? 255 : 0;
   auto sampleAt = [&](float X) {
     const uint32_t xi = static_cast<uint32_t>(zaza::truncToInt32(X)), fx = zaza::truncToUint32(X * 256.0f) & 255;
-    return static_cast<unsigned char>((((255 - fx) * 255 >> 8) * c.plane[xi] + (fx * 255 >> 8) * c.plane[xi + 1]) >> 8);
+    return static_cast<unsigned char>(((256 - fx) * c.plane[xi] + fx * c.plane[xi + 1] + 128) >> 8);
   };
   for (int i = 1; i < (1 << 20); ++i) {
     const float q = 1.0f + static_cast<float>(i) * 0x1p-22f;

@@ -5,12 +5,29 @@
 #include <vector>
 
 #include "engine/reciprocal_straddle.h"
+#include "engine/warp_rows_properties.h"
 #include "engine/warp_rows_vector_check.h"
 
 namespace zaza {
 namespace {
 
 using zaza_test::WarpPlane;
+
+// The scalar definition and every vector path built here.
+const zaza_test::WarpRowKernel kLumaPaths[] = {
+    &warp_detail::lumaRowReference,
+#if defined(ZAZA_WARP_AVX2)
+    &warp_detail::lumaRowAvx2,
+#endif
+};
+
+TEST(WarpRows, IdentityReproducesTheLumaPlaneOnEveryPath) {
+  for (zaza_test::WarpRowKernel kernel : kLumaPaths) zaza_test::expectIdentityReproducesThePlane(kernel);
+}
+
+TEST(WarpRows, LumaIsBilinearWithinOneLevelAtEveryFractionOnEveryPath) {
+  for (zaza_test::WarpRowKernel kernel : kLumaPaths) zaza_test::expectBilinearOnEveryFraction(kernel);
+}
 
 #if defined(ZAZA_WARP_AVX2)
 TEST(WarpRowsAvx2, LumaEqualsTheReferenceOnRandomRows) {
@@ -47,7 +64,7 @@ TEST(WarpRows, NarrowRowsStayInsideTheRow) {
       std::vector<unsigned char> luma(width + 12, 0x5A), chroma(2 * width + 12, 0x5A);
       unsigned char* row = zaza_test::pastBoundary(luma, offset);
       lyn1ChannelWarpPerspectiveBLu8LimYawPerRow(src.bytes.data(), 16, 4, 16, identity, width, 1, row);
-      for (unsigned x = 0; x < width; ++x) EXPECT_EQ(row[x], (254 * src.bytes[16 + x]) >> 8) << width << " " << x;
+      for (unsigned x = 0; x < width; ++x) EXPECT_EQ(row[x], src.bytes[16 + x]) << width << " " << x;
       for (unsigned char* p = row + width; p < luma.data() + luma.size(); ++p) EXPECT_EQ(*p, 0x5A) << width;
       for (unsigned char* p = luma.data(); p < row; ++p) EXPECT_EQ(*p, 0x5A) << width;
 

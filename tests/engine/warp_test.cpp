@@ -39,8 +39,12 @@ Frame warp(const Frame& src, const cv::Mat& h, bool onPool = true) {
 
 int s(const cv::Mat& m, int y, int x) { return m.at<unsigned char>(y, x); }
 
+// The mean of two levels, a half upward.
+int mean2(int a, int b) { return (a + b + 1) >> 1; }
+
 // Luma shifted by whole and half pixels: the source position of every output is exact,
-// so the outputs follow from the weights ((255 - f)(255 - f')) >> 8 and so on.
+// so whole shifts give the source pixels and half shifts the means of neighbours (the
+// horizontal mean of each row first, each rounded a half upward).
 TEST(Warp, LumaShifts) {
   const Frame src = randomFrame(40, 30, 1);
   const int W = 40, H = 30;
@@ -50,31 +54,29 @@ TEST(Warp, LumaShifts) {
     std::function<int(const cv::Mat&, int, int)> want;
   };
   const Case cases[] = {
-      {"identity", 0, 0,
-       [&](const cv::Mat& m, int y, int x) { return x == W - 1 || y == H - 1 ? 0 : (254 * s(m, y, x)) >> 8; }},
+      {"identity", 0, 0, [&](const cv::Mat& m, int y, int x) { return x == W - 1 || y == H - 1 ? 0 : s(m, y, x); }},
       {"half right", 0.5, 0,
        [&](const cv::Mat& m, int y, int x) {
-         return x == W - 1 || y == H - 1 ? 0 : (126 * s(m, y, x) + 127 * s(m, y, x + 1)) >> 8;
+         return x == W - 1 || y == H - 1 ? 0 : mean2(s(m, y, x), s(m, y, x + 1));
        }},
       {"half down", 0, 0.5,
        [&](const cv::Mat& m, int y, int x) {
-         return x == W - 1 || y == H - 1 ? 0 : (126 * s(m, y, x) + 127 * s(m, y + 1, x)) >> 8;
+         return x == W - 1 || y == H - 1 ? 0 : mean2(s(m, y, x), s(m, y + 1, x));
        }},
       {"half both", 0.5, 0.5,
        [&](const cv::Mat& m, int y, int x) {
          return x == W - 1 || y == H - 1
                     ? 0
-                    : (63 * (s(m, y, x) + s(m, y, x + 1) + s(m, y + 1, x)) + 64 * s(m, y + 1, x + 1)) >> 8;
+                    : mean2(mean2(s(m, y, x), s(m, y, x + 1)), mean2(s(m, y + 1, x), s(m, y + 1, x + 1)));
        }},
       // Column 0 reads -0.5, which truncates to 0 and is inside with a fraction of 0.
       {"half left", -0.5, 0,
        [&](const cv::Mat& m, int y, int x) {
          if (y == H - 1) return 0;
-         return x == 0 ? (254 * s(m, y, 0)) >> 8 : (126 * s(m, y, x - 1) + 127 * s(m, y, x)) >> 8;
+         return x == 0 ? s(m, y, 0) : mean2(s(m, y, x - 1), s(m, y, x));
        }},
       // Column 0 reads -1, which is outside.
-      {"one left", -1, 0,
-       [&](const cv::Mat& m, int y, int x) { return x == 0 || y == H - 1 ? 0 : (254 * s(m, y, x - 1)) >> 8; }},
+      {"one left", -1, 0, [&](const cv::Mat& m, int y, int x) { return x == 0 || y == H - 1 ? 0 : s(m, y, x - 1); }},
       {"far outside", 1e4, 0, [](const cv::Mat&, int, int) { return 0; }},
   };
   for (const Case& c : cases) {
@@ -129,23 +131,24 @@ TEST(Warp, ChromaHomographyHalvesTranslationAndDoublesPerspective) {
   EXPECT_EQ(op._homographyY.data, luma.data);  // single precision: shared, not copied
 }
 
-// A flat 255 area comes out as 250 to 253 wherever the position has a lower right
-// neighbour, whatever the fractions.
-TEST(Warp, FlatWhiteUnderPerspective) {
-  Frame src{cv::Mat(60, 80, CV_8UC1, cv::Scalar(255)), cv::Mat(30, 40, CV_8UC2, cv::Scalar(90, 160))};
+// A flat area keeps its level wherever the position has a lower right neighbour (the
+// outputs that are not 0), whatever the fractions under a perspective map.
+TEST(Warp, FlatAreasStayFlatUnderPerspective) {
   const cv::Mat h = (cv::Mat_<double>(3, 3) << 0.97, 0.02, 1.3, -0.01, 0.98, 0.7, 2e-4, -1e-4, 1);
-  const Frame out = warp(src, h);
-  int inside = 0;
-  for (int y = 0; y < 60; ++y) {
-    for (int x = 0; x < 80; ++x) {
-      const int v = s(out.y, y, x);
-      if (v == 0) continue;
-      ++inside;
-      ASSERT_GE(v, 250);
-      ASSERT_LE(v, 253);
+  for (int level : {1, 128, 255}) {
+    Frame src{cv::Mat(60, 80, CV_8UC1, cv::Scalar(level)), cv::Mat(30, 40, CV_8UC2, cv::Scalar(90, 160))};
+    const Frame out = warp(src, h);
+    int inside = 0;
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 80; ++x) {
+        const int v = s(out.y, y, x);
+        if (v == 0) continue;
+        ++inside;
+        ASSERT_EQ(v, level) << "at (" << x << ", " << y << ")";
+      }
     }
+    EXPECT_GT(inside, 60 * 80 * 9 / 10) << level;
   }
-  EXPECT_GT(inside, 60 * 80 * 9 / 10);
 }
 
 TEST(Warp, PoolAndSequentialRunsGiveTheSameBytes) {
@@ -160,7 +163,7 @@ TEST(Warp, EmptyChromaWarpsLumaOnly) {
   Frame src = randomFrame(16, 8, 4);
   src.vu = cv::Mat();
   const Frame out = warp(src, translation(0, 0));
-  EXPECT_EQ(s(out.y, 3, 3), (254 * s(src.y, 3, 3)) >> 8);
+  EXPECT_EQ(s(out.y, 3, 3), s(src.y, 3, 3));
   EXPECT_EQ(cv::countNonZero(out.vu.reshape(1) != 0x5A), 0);
 }
 
@@ -180,7 +183,7 @@ TEST(Warp, OddAndNarrowSizes) {
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
         // Row 0 reads -1 (outside); row y reads y - 1, which has a lower neighbour.
-        const int want = y == 0 || x == c.width - 1 ? 0 : (254 * s(src.y, y - 1, x)) >> 8;
+        const int want = y == 0 || x == c.width - 1 ? 0 : s(src.y, y - 1, x);
         ASSERT_EQ(s(out.y, y, x), want) << c.width << "x" << c.height << " at (" << x << ", " << y << ")";
       }
     }

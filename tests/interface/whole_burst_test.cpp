@@ -58,17 +58,25 @@ void expectSoundMerge(const WholeBurstResult& r, cv::Size size, const std::strin
 
 struct Quality {
   double anchorY, mergedY, anchorVU, mergedVU;  // PSNR against the clean anchor, dB
+  double levelY;                                // mean luma of the merge less the clean anchor's
 };
 
 Quality qualityInGoodRegion(const WholeBurstResult& r, const Nv21Frame& anchor, const Nv21Frame& clean) {
   const cv::Rect roi = r.roi();
   const cv::Rect croi = r.chromaRoi();
   return Quality{zaza_test::psnr(anchor.y(roi), clean.y(roi)), zaza_test::psnr(r.merged.y(roi), clean.y(roi)),
-                 zaza_test::psnr(anchor.vu(croi), clean.vu(croi)), zaza_test::psnr(r.merged.vu(croi), clean.vu(croi))};
+                 zaza_test::psnr(anchor.vu(croi), clean.vu(croi)), zaza_test::psnr(r.merged.vu(croi), clean.vu(croi)),
+                 cv::mean(r.merged.y(roi))[0] - cv::mean(clean.y(roi))[0]};
 }
 
 // A static scene merged from six handheld frames gains at least `lumaGain` dB over the
-// anchor against the clean anchor, in luma and, where asked, 3 dB in chroma.
+// anchor against the clean anchor, in luma and, where asked, 3 dB in chroma. Where the
+// library blends the frames with a confidence of at least one half, the merge keeps
+// their brightness: its mean luma in the good region is within 0.3 levels of the clean
+// anchor's (registered frames that lost brightness would pull the average down). With
+// less confidence the merge is mostly the anchor's spatial denoising, which has a small
+// offset of its own (some -0.35 levels on the sanitizer builds' 640 x 360 frames at
+// noise 8).
 void expectMergeGain(const zaza_test::SyntheticBurst& burst, cv::Size size, const std::string& what, double lumaGain,
                      bool chromaGain) {
   const WholeBurstResult r = zaza_test::runWholeBurst(burst.frames);
@@ -78,6 +86,10 @@ void expectMergeGain(const zaza_test::SyntheticBurst& burst, cv::Size size, cons
   EXPECT_GE(q.mergedY, q.anchorY + lumaGain) << what << ": luma " << q.anchorY << " -> " << q.mergedY;
   if (chromaGain) {
     EXPECT_GE(q.mergedVU, q.anchorVU + 3.0) << what << ": chroma " << q.anchorVU << " -> " << q.mergedVU;
+  }
+  if (r.blendConfidence >= 0.5f) {
+    EXPECT_LE(std::fabs(q.levelY), 0.3) << what << ": the merge's mean luma is " << q.levelY
+                                        << " levels from the clean anchor's";
   }
 }
 
@@ -91,9 +103,9 @@ TEST_F(WholeBurst, SyntheticStaticBurstsMergeWellAboveTheAnchor) {
       s.noiseSigma = noise;
       s.seed = 21;
       // The procedural scene carries a grain at the finest scale, which the registered
-      // frames keep only in part (luma is interpolated and comes out slightly darker,
-      // chroma is warped to the nearest pair) and the denoising smooths: at noise 4 the
-      // merge stops some 2.9 dB above the anchor, and its chroma does not gain.
+      // frames keep only in part (luma is interpolated, chroma is warped to the nearest
+      // pair) and the denoising smooths: at noise 4 the merge stops some 6.9 dB above
+      // the anchor, and its chroma does not gain.
       expectMergeGain(zaza_test::renderBurst(s), size, sizeText(size) + " noise " + std::to_string(noise),
                       noise < 6 ? 2.5 : 3.0, false);
     }

@@ -22,8 +22,8 @@ TEST(RegisterWarp, WarpsBothPlanesAndLogsItsTimes) {
   cv::Mat outY(32, 64, CV_8UC1, cv::Scalar(7)), outVU(16, 32, CV_8UC2, cv::Scalar(7, 7));
   zaza_test::LogCapture log;
   warpFrameNV21(srcY, srcVU, shift, outY, outVU);
-  // Whole-pixel shift: luma (254 p) >> 8 from (x + 2, y + 4), chroma copied from (x + 1, y + 2).
-  EXPECT_EQ(outY.at<uint8_t>(3, 5), (254 * srcY.at<uint8_t>(7, 7)) >> 8);
+  // Whole-pixel shift: luma copied from (x + 2, y + 4), chroma from (x + 1, y + 2).
+  EXPECT_EQ(outY.at<uint8_t>(3, 5), srcY.at<uint8_t>(7, 7));
   EXPECT_EQ(outVU.at<cv::Vec2b>(3, 5), srcVU.at<cv::Vec2b>(5, 6));
   EXPECT_EQ(outY.at<uint8_t>(31, 0), 0);  // source row 35 is outside
   EXPECT_EQ(outVU.at<cv::Vec2b>(15, 0), cv::Vec2b(128, 128));
