@@ -127,7 +127,9 @@ cv::Mat readBurstImage(const std::string& path) {
     throw std::runtime_error(why);
   }
   if (!warning.empty()) {
-    throw std::runtime_error("cannot read " + path + ": the decoder read it only partly (" + firstLine(warning) + ")");
+    // Whatever the decoder warns about, the image may not be the file's whole picture.
+    throw std::runtime_error("cannot read " + path + ": the decoder warned, the image may be read only partly (" +
+                             firstLine(warning) + ")");
   }
   return bgr;
 }
