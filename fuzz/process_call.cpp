@@ -1,5 +1,6 @@
 #include "process_call.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -177,11 +178,11 @@ void fuzzProcessCall(FuzzInput& in, ZazaHandle handle) {
   ZAZA_FUZZ_CHECK(g.x % 2 == 0 && g.y % 2 == 0 && g.width % 2 == 0 && g.height % 2 == 0,
                   "good region (%d, %d, %d, %d) not even", g.x, g.y, g.width, g.height);
   // The host's confidence is a mean over the registered frames of values in [0, 1]
-  // (a single frame: 1); at most all registered frames are blended (a single frame:
-  // itself).
+  // (a single frame: 1); at most the registered frames the averaging takes (nine) are
+  // blended (a single frame: itself).
   ZAZA_FUZZ_CHECK(std::isfinite(r.blendConfidence) && r.blendConfidence >= 0.0f && r.blendConfidence <= 1.00001f,
                   "blend confidence %g", static_cast<double>(r.blendConfidence));
-  const uint32_t maxBlended = b.n >= 2 ? b.n - 1 : 1;
+  const uint32_t maxBlended = b.n >= 2 ? std::min(b.n, 10u) - 1 : 1;
   ZAZA_FUZZ_CHECK(r.nFramesBlended <= maxBlended, "%u frames blended of a burst of %u", r.nFramesBlended, b.n);
   for (int id : {b.outY, b.outVU}) {
     if (memory.alone(id)) ZAZA_FUZZ_CHECK(memory.paddingHolds(id, kFill), "an output plane's row padding was written");

@@ -109,9 +109,36 @@ ZAZA_API uint32_t MfnriKtXNRGAUM(ZazaHandle handle, uint8_t* anchorYPlane, uint6
 
 /* Blends the anchor (element 0) and the registered frames into the output planes.
  * frameRects holds each frame's valid rectangle (element 0 is not read; frameRects
- * may be null for a single frame). goodRoi receives the good region, blendConfidence
- * the blend confidence and nFramesBlended the number of frames blended (0 when the
- * call stopped early). Output planes may overlap input planes. Returns ZAZA_OK;
+ * may be null for a single frame). goodRoi receives the good region (the part of the
+ * frame that every frame covers, cut to the anchor's aspect ratio and to even
+ * values), blendConfidence the blend confidence and nFramesBlended the number of
+ * frames blended (0 when the call stopped early).
+ *
+ * Frames blended: at most ten frames are averaged, the anchor and the first nine
+ * registered ones. With m = min(nFrames, 10), nFramesBlended is m - 1 when the merge
+ * ends with the spatio-temporal balancing at a net blend confidence (the library's
+ * "Net blend confidence" log line) above 0.5 or skips the denoising, max(m - 2, 1)
+ * when it balances at 0.5 or less, and 1 when it ends with the anchor averaging or
+ * the burst is a single frame. This is a mended count: bursts of more than ten frames
+ * used to report nFrames - 1 (or nFrames - 2) on the balancing ending, frames that
+ * were never averaged.
+ *
+ * The output planes hold the merge inside the good region. Outside it they hold:
+ *   - the anchor, for a single frame and when the good region is below 118 x 118
+ *     (the anchor is then processed alone);
+ *   - the mean of their content before the call and the anchor, when the merge ends
+ *     with the anchor averaging (a net blend confidence below 1/8);
+ *   - their content before the call, untouched, on every other road (balancing, or
+ *     little noise left after the averaging and no denoising).
+ * A host that fills the output planes with the anchor before the call gets the anchor
+ * outside the good region on every road, as a camera pipeline expects.
+ *
+ * Besides the output planes, a merge that ends with the balancing writes the anchor,
+ * spatially denoised, into the second frame's planes (yPlanes[1], vuPlanes[1]) inside
+ * the good region: that registered frame is scratch after the call, not to be reused.
+ * Every other input plane is only read.
+ *
+ * Output planes may overlap input planes. Returns ZAZA_OK;
  * ZAZA_ERR_ABORTED when the frame was aborted (before the work started: no output
  * written; during it: goodRoi, blendConfidence and nFramesBlended written);
  * ZAZA_ERR_INVALID_HANDLE; ZAZA_ERR_INVALID_ARGUMENT, nothing written, for nFrames

@@ -1,6 +1,6 @@
 #include "host_options.h"
 
-#include <cfloat>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -41,9 +41,10 @@ std::string number(double v) {
 struct Option {
   const char* group;
   const char* name;
+  const char* alias;        // a short form, or null
   const char* placeholder;  // null for a flag
   std::string range;        // what the value may be; shown by --help and in refusals
-  std::string help;         // what it does and its default
+  std::string help;         // what it does and its default; lines after the first indented
   bool burstOnly;           // an option of the synthetic burst
   std::function<bool(const std::string&, HostOptions&)> apply;  // false: the value is refused
 };
@@ -57,10 +58,11 @@ std::function<bool(const std::string&, HostOptions&)> zeroOrOne(std::function<vo
   };
 }
 
+// A strength of the configuration: the library defines its effect from 0 to 1.
 std::function<bool(const std::string&, HostOptions&)> tuningValue(float HostOptions::*field) {
   return [field](const std::string& s, HostOptions& o) {
     double v = 0;
-    if (!parseReal(s, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX), v)) return false;
+    if (!parseReal(s, kMinStrength, kMaxStrength, v)) return false;
     o.*field = static_cast<float>(v);
     return true;
   };
@@ -76,31 +78,59 @@ std::function<bool(const std::string&, HostOptions&)> burstReal(double zaza_test
 }
 
 const std::vector<Option>& options() {
-  static const std::string kFinite = "a finite number within single precision";
+  static const std::string kStrength = "a number from " + number(kMinStrength) + " to " + number(kMaxStrength);
   static const std::vector<Option> table = {
-      {"configuration (the seven values of the configuration entry)", "--gyro", "0|1", "0 or 1",
-       "enablegyro (default 0)", false, zeroOrOne([](HostOptions& o, int v) { o.enableGyro = v != 0; })},
-      {nullptr, "--desc", "0|1", "0 or 1", "imageregdesc: start from ORB features (default 0)", false,
-       zeroOrOne([](HostOptions& o, int v) { o.imageRegDesc = v; })},
-      {nullptr, "--mode", "0|1", "0 or 1", "imageregmode: MSAC with local optimisation (default 0)", false,
-       zeroOrOne([](HostOptions& o, int v) { o.imageRegMode = v; })},
-      {nullptr, "--deghosting", "F", kFinite, "deghostingStrength (default 0.5)", false,
-       tuningValue(&HostOptions::deghostingStrength)},
-      {nullptr, "--smoothing", "F", kFinite, "localMotionSmoothingStrength (default 0.5)", false,
-       tuningValue(&HostOptions::localMotionSmoothingStrength)},
-      {nullptr, "--dtf-y", "F", kFinite, "dtfYStrength (default 0.5)", false, tuningValue(&HostOptions::dtfYStrength)},
-      {nullptr, "--dtf-chroma", "F", kFinite, "dtfChromaStrength (default 0.5)", false,
-       tuningValue(&HostOptions::dtfChromaStrength)},
-      {"run", "--sharpness", nullptr, "", "select and order the burst by sharpness first", false,
+      {"configuration (the seven values of the configuration entry)", "--gyro", nullptr, "0|1", "0 or 1",
+       "enablegyro: only logged by the configuration entry; the library\n"
+       "does nothing else with it (default 0)",
+       false, zeroOrOne([](HostOptions& o, int v) { o.enableGyro = v != 0; })},
+      {nullptr, "--desc", nullptr, "0|1", "0 or 1",
+       "imageregdesc: registration first aligns anchor and frame by ORB\n"
+       "features, then tracks points from there (default 0)",
+       false, zeroOrOne([](HostOptions& o, int v) { o.imageRegDesc = v; })},
+      {nullptr, "--mode", nullptr, "0|1", "0 or 1",
+       "imageregmode: registration fits homographies by MSAC with local\n"
+       "optimisation instead of RANSAC and tracks points through the\n"
+       "current homography (default 0)",
+       false, zeroOrOne([](HostOptions& o, int v) { o.imageRegMode = v; })},
+      {nullptr, "--deghosting", nullptr, "D", kStrength,
+       "deghostingStrength, read by the merge's motion masks: larger\n"
+       "values mark motion at smaller differences from the anchor\n"
+       "(thresholds 16/(1+D), 1.75/(1+D)^2, 5.75/(1+D); difference weight\n"
+       "1 - D), so more of the frame keeps the anchor's content and less\n"
+       "noise is averaged away (default 0.5)",
+       false, tuningValue(&HostOptions::deghostingStrength)},
+      {nullptr, "--smoothing", nullptr, "M", kStrength,
+       "localMotionSmoothingStrength, as min((4 - D) M, 1.7): larger values\n"
+       "lower the denoising's weight map where motion left few frames\n"
+       "(stronger spatial smoothing there) and give the denoised anchor\n"
+       "more of the final balancing (12 to 20 of 32); from 1.7/(4 - D) on\n"
+       "(0.49 at D 0.5) they change nothing more (default 0.5)",
+       false, tuningValue(&HostOptions::localMotionSmoothingStrength)},
+      {nullptr, "--dtf-y", nullptr, "S", kStrength,
+       "dtfYStrength, read by the spatial denoising: its luma range sigma\n"
+       "is multiplied by 1 + S, and the second pass's mask is lifted by\n"
+       "128/(1 + the larger strength): larger values smooth across\n"
+       "stronger luma edges (default 0.5)",
+       false, tuningValue(&HostOptions::dtfYStrength)},
+      {nullptr, "--dtf-chroma", nullptr, "S", kStrength,
+       "dtfChromaStrength: the same for the chroma range sigma; with a\n"
+       "single frame a strength of 0 (either one) also scales the filter\n"
+       "down to three quarters (default 0.5)",
+       false, tuningValue(&HostOptions::dtfChromaStrength)},
+      {"run", "--sharpness", nullptr, nullptr, "", "select and order the burst by sharpness first", false,
        [](const std::string&, HostOptions& o) { return o.sharpness = true; }},
-      {nullptr, "--out", "DIR", "a folder name", "output folder, created when missing (default zaza_host_out)", false,
+      {nullptr, "--out", nullptr, "DIR", "a folder name", "output folder, created when missing (default zaza_host_out)",
+       false,
        [](const std::string& s, HostOptions& o) {
          o.outDir = s;
          return !s.empty();
        }},
-      {nullptr, "--verbose", nullptr, "", "print the library's log lines to stderr", false,
+      {nullptr, "--verbose", "-v", nullptr, "", "print the library's log lines to stderr", false,
        [](const std::string&, HostOptions& o) { return o.verbose = true; }},
-      {"synthetic burst (without image files)", "--size", "WxH",
+      // Taken before any other option (parseHostOptions).
+      {nullptr, "--help", "-h", nullptr, "", "this help", false, [](const std::string&, HostOptions&) { return true; }},
+      {"synthetic burst (without image files)", "--size", nullptr, "WxH",
        "WxH with W and H integers from 1 to " + std::to_string(kMaxSide), "frame size (default 1920x1080)", true,
        [](const std::string& s, HostOptions& o) {
          const size_t x = s.find('x');
@@ -112,7 +142,7 @@ const std::vector<Option>& options() {
          o.burst.size = cv::Size(static_cast<int>(w), static_cast<int>(h));
          return true;
        }},
-      {nullptr, "--frames", "N", "an integer from 1 to " + std::to_string(kMaxFrames),
+      {nullptr, "--frames", nullptr, "N", "an integer from 1 to " + std::to_string(kMaxFrames),
        "frames including the anchor (default 6)", true,
        [](const std::string& s, HostOptions& o) {
          long long v = 0;
@@ -120,18 +150,32 @@ const std::vector<Option>& options() {
          o.burst.frames = static_cast<int>(v);
          return true;
        }},
-      {nullptr, "--shift", "PX", "a number from 0 to " + number(kMaxShift), "largest shift per axis (default 24)", true,
-       burstReal(&zaza_test::BurstSettings::maxShift, kMaxShift)},
-      {nullptr, "--rotation", "DEG", "a number from 0 to " + number(kMaxRotation), "largest rotation (default 0.5)",
-       true, burstReal(&zaza_test::BurstSettings::maxRotationDeg, kMaxRotation)},
-      {nullptr, "--noise", "SIGMA", "a number from 0 to " + number(kMaxNoise),
+      {nullptr, "--shift", nullptr, "PX", "a number from 0 to " + number(kMaxShift),
+       "largest shift per axis (default 24)", true, burstReal(&zaza_test::BurstSettings::maxShift, kMaxShift)},
+      {nullptr, "--rotation", nullptr, "DEG", "a number from 0 to " + number(kMaxRotation),
+       "largest rotation (default 0.5)", true, burstReal(&zaza_test::BurstSettings::maxRotationDeg, kMaxRotation)},
+      {nullptr, "--noise", nullptr, "SIGMA", "a number from 0 to " + number(kMaxNoise),
        "luma noise sigma, chroma gets half (default " + number(kDefaultNoise) + ")", true,
        burstReal(&zaza_test::BurstSettings::noiseSigma, kMaxNoise)},
-      {nullptr, "--seed", "N", "an integer from 0 to " + std::to_string(UINT64_MAX),
+      {nullptr, "--seed", nullptr, "N", "an integer from 0 to " + std::to_string(UINT64_MAX),
        "scene and motion seed (default 7)", true,
        [](const std::string& s, HostOptions& o) { return parseUnsigned64(s, o.burst.seed); }},
   };
   return table;
+}
+
+// One option's help: its name (and short form, placeholder) beside the first line of
+// its text, the further lines and the allowed values below, indented.
+void printOption(const char* head, const std::string& help, const std::string& allowed) {
+  size_t start = 0;
+  bool first = true;
+  while (start <= help.size()) {
+    const size_t end = std::min(help.find('\n', start), help.size());
+    std::printf("  %-18s %s\n", first ? head : "", help.substr(start, end - start).c_str());
+    first = false;
+    start = end + 1;
+  }
+  if (!allowed.empty()) std::printf("  %-18s allowed: %s\n", "", allowed.c_str());
 }
 
 void usage(const char* program) {
@@ -145,18 +189,22 @@ void usage(const char* program) {
       program);
   for (const Option& op : options()) {
     if (op.group != nullptr) std::printf("\n%s:\n", op.group);
-    const std::string head = std::string(op.name) + (op.placeholder ? std::string(" ") + op.placeholder : "");
-    std::printf("  %-18s %s\n", head.c_str(), op.help.c_str());
-    if (op.placeholder != nullptr) std::printf("  %-18s   allowed: %s\n", "", op.range.c_str());
+    std::string head = op.name;
+    if (op.alias != nullptr) head += std::string(", ") + op.alias;
+    if (op.placeholder != nullptr) head += std::string(" ") + op.placeholder;
+    printOption(head.c_str(), op.help, op.placeholder != nullptr ? op.range : std::string());
   }
   std::printf(
-      "  %-18s this help\n"
+      "\nThe merged frame starts as a copy of the anchor, as a camera host starts it, so\n"
+      "outside the good region (the part every frame covers) it shows the anchor on every\n"
+      "road the merge takes (high, middle, low, skip, single frame: see the README);\n"
+      "frame_merged_good_region.png holds the good region alone.\n"
       "\nThe images go to a staging folder inside the output folder; only a run that succeeds\n"
-      "moves them in, replacing the previous run's frame_*_anchor.png, frame_*_registered.png\n"
-      "and frame_merged.png files. A failed run leaves the output folder as it was.\n"
+      "moves them in, replacing the previous run's frame_*_anchor.png, frame_*_registered.png,\n"
+      "frame_merged.png and frame_merged_good_region.png files. A failed run leaves the\n"
+      "output folder as it was.\n"
       "\nexit status: 0 when every frame was registered and merged and every file written,\n"
-      "1 on any failure (the reason on stderr), 2 when the command line is refused.\n",
-      "--help");
+      "1 on any failure (the reason on stderr), 2 when the command line is refused.\n");
 }
 
 }  // namespace
@@ -168,17 +216,13 @@ ParseResult parseHostOptions(int argc, char** argv, HostOptions& o) {
       usage(argv[0]);
       return ParseResult::kHelpShown;
     }
-    if (a == "-v") {
-      o.verbose = true;
-      continue;
-    }
     if (a.empty() || a[0] != '-') {
       o.images.push_back(a);
       continue;
     }
     const Option* op = nullptr;
     for (const Option& candidate : options()) {
-      if (a == candidate.name) op = &candidate;
+      if (a == candidate.name || (candidate.alias != nullptr && a == candidate.alias)) op = &candidate;
     }
     if (op == nullptr) {
       std::fprintf(stderr, "zaza_host: unknown option %s (see --help)\n", a.c_str());

@@ -23,6 +23,13 @@ constexpr double kMaxRotation = 10;  // degrees
 constexpr double kMaxNoise = 64;     // luma sigma
 constexpr double kDefaultNoise = 6;  // luma sigma: enough for the merge to show plainly
 
+// The four strengths of the configuration (deghosting, local motion smoothing, luma
+// and chroma filter strength) are taken where the library defines their effect: a
+// blend weight of 1 - deghosting stays a weight, smoothing reaches its cap, and a
+// filter strength multiplies a range sigma by 1 + strength without shrinking it.
+constexpr double kMinStrength = 0;
+constexpr double kMaxStrength = 1;
+
 // The synthetic burst the tool renders when given no options for it.
 inline zaza_test::BurstSettings defaultBurst() {
   zaza_test::BurstSettings s;

@@ -16,7 +16,7 @@ zaza_host::ProcessLog gProcess;
 // Keeps what the report needs from one line. Allocates nothing, so that the library's
 // logging never fails because of the tool.
 void note(const char* line) {
-  if (std::strstr(line, "Rejecting this frame for blending") != nullptr) gRegister.rejected = true;
+  if (std::strstr(line, "Too many outliers, reduce transform_confidence") != nullptr) gRegister.tooManyOutliers = true;
   if (std::strstr(line, "warpMat 1st row") != nullptr) gRegister.warped = true;
   static const char kTotal[] = "ZazaRegister: Total ";
   if (const char* t = std::strstr(line, kTotal)) gRegister.totalMs = std::strtod(t + sizeof kTotal - 1, nullptr);
@@ -29,7 +29,15 @@ void note(const char* line) {
       gProcess.netBlend = n;
     }
   }
-  if (std::strstr(line, "the anchor is processed alone") != nullptr) gProcess.anchorAlone = true;
+  if (std::strstr(line, "the anchor is processed alone") != nullptr) {
+    zaza_host::SmallRegion r;
+    if (const char* t = std::strstr(line, "good region (")) {
+      std::sscanf(t, "good region (%d, %d, %d, %d) below %d x", &r.x, &r.y, &r.width, &r.height, &r.minSide);
+    }
+    gProcess.anchorAlone = r;
+  }
+  if (std::strstr(line, "Mean shift noted") != nullptr) ++gProcess.meanShiftFrames;
+  if (std::strstr(line, "High variance reduce transform confidence") != nullptr) gProcess.highVariance = true;
   static const char kProcess[] = "ZAZA Process: ";
   if (const char* t = std::strstr(line, kProcess)) gProcess.processMs = std::strtod(t + sizeof kProcess - 1, nullptr);
 }

@@ -10,8 +10,8 @@ namespace zaza_host {
 
 // What the library said during one register call.
 struct RegisterLog {
-  bool rejected = false;          // "Rejecting this frame for blending"
   bool warped = false;            // the warp's matrix was logged: the frame was warped, not copied
+  bool tooManyOutliers = false;   // "Too many outliers, reduce transform_confidence"
   std::optional<double> totalMs;  // the registration driver's own "Total" time
 };
 
@@ -23,11 +23,19 @@ struct NetBlendLine {
   int remappedSteps = 0;     // the temporal result's base weight in the final mixing
 };
 
+// The good region that was too small for the burst, from the driver's line.
+struct SmallRegion {
+  int x = 0, y = 0, width = 0, height = 0;
+  int minSide = 0;  // the smallest width and height the multi-frame stages take
+};
+
 // What the library said during one process call.
 struct ProcessLog {
-  std::optional<NetBlendLine> netBlend;  // absent when the denoising stage did not filter
-  bool anchorAlone = false;              // the good region was too small: the anchor was processed alone
-  std::optional<double> processMs;       // the entry's own "ZAZA Process" time
+  std::optional<NetBlendLine> netBlend;    // absent when the denoising stage did not filter
+  std::optional<SmallRegion> anchorAlone;  // the good region was too small: the anchor was processed alone
+  int meanShiftFrames = 0;                 // "Mean shift noted": frames whose brightness differs from the anchor's
+  bool highVariance = false;               // "High variance reduce transform confidence"
+  std::optional<double> processMs;         // the entry's own "ZAZA Process" time
 };
 
 void setLibraryLogVerbose(bool verbose);

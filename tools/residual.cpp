@@ -64,10 +64,15 @@ cv::Mat upscaled(const cv::Mat& W, double k) {
 
 }  // namespace
 
-std::optional<double> residualMisalignment(const cv::Mat& anchorY, const cv::Mat& registeredY, const cv::Rect& roi) {
+ResidualMeasure residualMisalignment(const cv::Mat& anchorY, const cv::Mat& registeredY, const cv::Rect& roi,
+                                     double plausibleLimit) {
   const cv::Size size = anchorY.size();
   const int finest = std::min(size.width, size.height) >= kHalveFrom ? 2 : 1;
-  if (!measurableAt(roi, size, finest)) return std::nullopt;
+  ResidualMeasure result;
+  if (!measurableAt(roi, size, finest)) {
+    result.notMeasurable = "the valid rectangle is too small to correlate";
+    return result;
+  }
 
   // From coarse to fine, so that a misalignment of many pixels lies within the reach
   // of ECC at the coarse levels. A coarse level that fails leaves the estimate as it
@@ -79,12 +84,19 @@ std::optional<double> residualMisalignment(const cv::Mat& anchorY, const cv::Mat
     refineAt(anchorY, registeredY, roi, factor, W);
     W = upscaled(W, 2.0);
   }
-  if (!refineAt(anchorY, registeredY, roi, finest, W)) return std::nullopt;
+  if (!refineAt(anchorY, registeredY, roi, finest, W)) {
+    result.notMeasurable = "ECC did not converge";
+    return result;
+  }
 
   const cv::Mat full = upscaled(W, finest);
   const double d = zaza_test::meanGridDistance(full, cv::Mat::eye(3, 3, CV_64F), size);
-  if (!std::isfinite(d) || d > 0.5 * std::min(size.width, size.height)) return std::nullopt;
-  return d;
+  if (!std::isfinite(d) || d > plausibleLimit) {
+    result.notMeasurable = "ECC ran away, further than the frame can be off";
+    return result;
+  }
+  result.px = d;
+  return result;
 }
 
 }  // namespace zaza_host

@@ -21,8 +21,10 @@ std::string frameFileName(int index, bool anchor) {
 
 std::string mergedFileName() { return "frame_merged.png"; }
 
+std::string goodRegionFileName() { return "frame_merged_good_region.png"; }
+
 bool isRunFileName(const std::string& name) {
-  if (name == mergedFileName()) return true;
+  if (name == mergedFileName() || name == goodRegionFileName()) return true;
   const std::string prefix = "frame_";
   if (name.compare(0, prefix.size(), prefix) != 0) return false;
   size_t end = prefix.size();

@@ -19,9 +19,12 @@ std::string frameFileName(int index, bool anchor);
 // The name of the merged frame's image: frame_merged.png.
 std::string mergedFileName();
 
+// The name of the merged frame's good region alone: frame_merged_good_region.png.
+std::string goodRegionFileName();
+
 // Whether a file name is one that a run writes (and the next successful run replaces):
 // frame_<digits>_anchor.png or frame_<digits>_registered.png, any number of digits,
-// and frame_merged.png.
+// frame_merged.png and frame_merged_good_region.png.
 bool isRunFileName(const std::string& name);
 
 class RunOutput {

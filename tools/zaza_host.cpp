@@ -2,10 +2,12 @@
 // instance, optionally has the burst selected and ordered by sharpness, marks each
 // frame running while it registers it to the anchor, then while it merges the anchor
 // and the registered frames into one, and writes the anchor, the registered frames and
-// the merged frame as PNG images. It reports per frame whether the registration was
-// accepted, its valid rectangle and the registration confidence; for the merge the
-// good region, the blend confidence, the frames blended, the road the denoising took,
-// the time, and the noise before and after.
+// the merged frame as PNG images. The merged frame starts as a copy of the anchor, as
+// a camera host starts it, so that outside the good region it shows the anchor on
+// every road. It reports per frame whether the library warped it or copied it
+// unwarped, its valid rectangle and the registration confidence; for the merge the
+// good region, the blend confidence, the frames blended, the road the denoising took
+// and why, the time, the luma level and the noise before and after.
 //
 // Without image files it renders a synthetic handheld burst with known motion and also
 // reports how well each frame was aligned and how far anchor and merged frame lie from
@@ -28,6 +30,7 @@
 
 #include "entry_status.h"
 #include "host_options.h"
+#include "image_input.h"
 #include "image_quality.h"
 #include "interface/context.h"
 #include "library_log.h"
@@ -87,8 +90,13 @@ struct Burst {
 struct RegisteredFrame {
   Nv21Frame planes;
   ZazaRect rect{0, 0, 0, 0};
-  std::optional<double> residual;  // the residual misalignment, when measured
+  bool copiedUnwarped = false;     // no acceptable homography (or too small to register)
+  bool measured = false;           // a synthetic burst: the residual was looked for
+  std::optional<double> residual;  // the residual misalignment, when measurable
 };
+
+// "1 frame", "2 frames".
+std::string plural(size_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
 
 // "frame 3", or "frame 3 (c.jpg)" for a burst read from files.
 std::string frameLabel(const Burst& burst, int index) {
@@ -108,25 +116,26 @@ void checkInputsExist(const std::vector<std::string>& paths) {
 Burst loadImages(const std::vector<std::string>& paths) {
   Burst burst;
   for (const std::string& p : paths) {
-    const cv::Mat bgr = cv::imread(p, cv::IMREAD_COLOR);
-    if (bgr.empty()) throw std::runtime_error("cannot read " + p + ": not an image OpenCV can decode");
+    const cv::Mat bgr = zaza_host::readBurstImage(p);
     if (!burst.frames.empty() && bgr.size() != burst.frames[0].y.size()) {
       throw std::runtime_error(p + ": size " + std::to_string(bgr.cols) + "x" + std::to_string(bgr.rows) +
-                               " differs from the first image's");
+                               " differs from the first image's " + std::to_string(burst.frames[0].y.cols) + "x" +
+                               std::to_string(burst.frames[0].y.rows) + " (all frames must have one size)");
     }
     burst.frames.push_back(zaza_test::bgrToNv21(bgr));
     burst.names.push_back(p);
   }
-  std::printf("burst of %zu image files, %dx%d\n", paths.size(), burst.frames[0].y.cols, burst.frames[0].y.rows);
+  std::printf("burst of %s, %dx%d\n", plural(paths.size(), "image file").c_str(), burst.frames[0].y.cols,
+              burst.frames[0].y.rows);
   return burst;
 }
 
 Burst renderSynthetic(const zaza_test::BurstSettings& s) {
   std::printf(
-      "rendering a synthetic burst: %d frames of %dx%d, shifts up to %g px, rotations up to %g deg, "
+      "rendering a synthetic burst: %s of %dx%d, shifts up to %g px, rotations up to %g deg, "
       "noise %g, seed %llu\n",
-      s.frames, s.size.width, s.size.height, s.maxShift, s.maxRotationDeg, s.noiseSigma,
-      static_cast<unsigned long long>(s.seed));
+      plural(static_cast<size_t>(s.frames), "frame").c_str(), s.size.width, s.size.height, s.maxShift, s.maxRotationDeg,
+      s.noiseSigma, static_cast<unsigned long long>(s.seed));
   const int64_t t0 = cv::getTickCount();
   zaza_test::SyntheticBurst rendered = zaza_test::renderBurst(s);
   std::printf("rendered in %.1f ms\n", msSince(t0));
@@ -167,7 +176,7 @@ std::vector<int> selectBySharpness(ZazaHandle handle, const Burst& burst) {
     isKept[i] = true;
     order.push_back(static_cast<int>(i));
   }
-  std::printf("sharpness selection kept %u of %zu frames, sharpest first:", kept, n);
+  std::printf("sharpness selection kept %u of %s, sharpest first:", kept, plural(n, "frame").c_str());
   for (int i : order) std::printf(" %d", i);
   if (kept < n) {
     std::printf("; dropped:");
@@ -179,10 +188,22 @@ std::vector<int> selectBySharpness(ZazaHandle handle, const Burst& burst) {
   return order;
 }
 
+// Why registration lowered the registration confidence, from its log line and the
+// size of the step (k / N of the confidence, N the frames the instance counts).
+std::string loweringReason(const zaza_host::RegisterLog& log, float before, float after, uint32_t divisor) {
+  if (log.tooManyOutliers) return "too many outliers at the coarse level";
+  if (after > 0.0f && divisor > 0) {
+    const double step = (static_cast<double>(before) - static_cast<double>(after)) * divisor;
+    if (std::fabs(step - 0.75) < 0.01) return "too few inliers to refine it locally: the coarse estimate kept";
+    if (std::fabs(step - 0.5) < 0.01) return "its local refinement failed: the coarse estimate kept";
+  }
+  return "the coarse estimate kept";
+}
+
 // Registers frame `index` of the burst to the anchor, marked running around the call,
-// reports the result and writes the registered frame. Returns the registered planes,
-// their valid rectangle and, when the burst is synthetic and it could be measured, the
-// residual misalignment.
+// reports what the library did and writes the registered frame. Returns the registered
+// planes, their valid rectangle and, when the burst is synthetic and it could be
+// measured, the residual misalignment.
 RegisteredFrame registerAndWrite(ZazaHandle handle, const Burst& burst, int anchor, int index,
                                  zaza_host::RunOutput& output) {
   const Nv21Frame& a = burst.frames[static_cast<size_t>(anchor)];
@@ -197,6 +218,8 @@ RegisteredFrame registerAndWrite(ZazaHandle handle, const Burst& burst, int anch
       Nv21Frame{cv::Mat(H, W, CV_8UC1, cv::Scalar(0)), cv::Mat(H / 2, W / 2, CV_8UC2, cv::Scalar(128, 128))};
   Nv21Frame& out = result.planes;
   ZazaRect& rect = result.rect;
+  const zaza::ZazaContext* ctx = zaza::contextFromHandle(handle);  // read for the report only
+  const float confidenceBefore = ctx->transform_confidence;
   zaza_host::resetRegisterLog();
   const int64_t t0 = cv::getTickCount();
   ZazaSetFrameRunningState(handle, 1);
@@ -209,35 +232,48 @@ RegisteredFrame registerAndWrite(ZazaHandle handle, const Burst& burst, int anch
   const double entryMs = msSince(t0);
   expectOk("MfnriKtXNRGAUM for " + label, status);
   const zaza_host::RegisterLog log = zaza_host::registerLog();
+  const float confidence = ctx->transform_confidence;
 
   // The library copies frames below its smallest size unwarped without trying to
-  // register them.
+  // register them; the others it warps, or copies when it finds no acceptable
+  // homography (it then logs no warp matrix).
   std::string verdict;
   if (W < ZAZA_MIN_REGISTER_SIZE || H < ZAZA_MIN_REGISTER_SIZE) {
-    verdict = "too small to register (under " + std::to_string(ZAZA_MIN_REGISTER_SIZE) + " px), copied unwarped";
+    verdict = "too small to register (under " + std::to_string(ZAZA_MIN_REGISTER_SIZE) + " px): copied unwarped";
+    result.copiedUnwarped = true;
+  } else if (log.warped) {
+    verdict = "registered and warped";
   } else {
-    verdict = log.rejected ? "registration rejected for blending (too many outliers)" : "registration accepted";
-    verdict += log.warped ? ", warped" : ", no acceptable homography: copied unwarped";
+    verdict = "copied unwarped (no acceptable homography)";
+    result.copiedUnwarped = true;
   }
-  const zaza::ZazaContext* ctx = zaza::contextFromHandle(handle);  // read for the report only
-  std::printf("%s: %s, valid rect %s, registration confidence after this frame %.6f\n", label.c_str(), verdict.c_str(),
-              rectText(rect).c_str(), static_cast<double>(ctx->transform_confidence));
+  const bool whole = rect.x == 0 && rect.y == 0 && rect.width == W && rect.height == H;
+  std::printf("%s: %s, valid rect %s%s, registration confidence %.6f\n", label.c_str(), verdict.c_str(),
+              rectText(rect).c_str(), whole ? " (the whole frame)" : "", static_cast<double>(confidence));
+  if (confidence < confidenceBefore) {
+    std::printf("  registration confidence lowered from %.6f (%s)\n", static_cast<double>(confidenceBefore),
+                loweringReason(log, confidenceBefore, confidence, ctx->nSharpestFramesSelected).c_str());
+  }
   if (log.totalMs) {
     std::printf("  %.2f ms in the register entry (the library's own time: %.2f ms)\n", entryMs, *log.totalMs);
   } else {
     std::printf("  %.2f ms in the register entry (the library reported no time)\n", entryMs);
   }
 
-  std::optional<double>& residual = result.residual;
   if (!burst.truth.empty()) {
     const cv::Mat trueH = burst.truth[static_cast<size_t>(index)] * burst.truth[static_cast<size_t>(anchor)].inv();
     const double motion = zaza_test::meanGridDistance(trueH, cv::Mat::eye(3, 3, CV_64F), cv::Size(W, H));
     std::printf("  true motion %.2f px, residual misalignment after registration ", motion);
-    residual = zaza_host::residualMisalignment(a.y, out.y, cv::Rect(rect.x, rect.y, rect.width, rect.height));
-    if (residual) {
-      std::printf("%.3f px\n", *residual);
+    // A registered frame is at most its whole motion off, give or take the warp; ECC
+    // results beyond that have run away.
+    const zaza_host::ResidualMeasure residual =
+        zaza_host::residualMisalignment(a.y, out.y, cv::Rect(rect.x, rect.y, rect.width, rect.height), motion + 2.0);
+    result.measured = true;
+    result.residual = residual.px;
+    if (residual.px) {
+      std::printf("%.3f px\n", *residual.px);
     } else {
-      std::printf("not measurable\n");
+      std::printf("not measurable (%s)\n", residual.notMeasurable);
     }
   }
 
@@ -247,14 +283,59 @@ RegisteredFrame registerAndWrite(ZazaHandle handle, const Burst& burst, int anch
   return result;
 }
 
-// The road the spatial denoising took, from what the library logged.
-std::string roadName(size_t frames, const zaza_host::ProcessLog& log) {
-  if (log.anchorAlone) return "single frame (the good region is too small for the burst: the anchor alone)";
-  if (frames == 1) return "single frame";
-  if (log.netBlend) {
-    const int steps = log.netBlend->confidenceSteps;
+// What the merge started from, besides the frames: for the road's reasons.
+struct MergeFacts {
+  size_t frames = 0;              // the anchor included
+  size_t copiedUnwarped = 0;      // registered frames the library did not warp
+  float confidenceBefore = 1.0f;  // the registration confidence as the merge began
+  float confidenceAfter = 1.0f;   // and as it ended
+  zaza_host::ProcessLog log;
+};
+
+// Why the merge took the low road, from what the library logged and the registration
+// confidence it started with.
+std::string lowRoadReason(const MergeFacts& m) {
+  if (m.log.highVariance) return "high variance between the frames: the anchor alone is denoised";
+  if (m.log.meanShiftFrames > 0) {
+    return plural(static_cast<size_t>(m.log.meanShiftFrames), "frame") +
+           " exposed differently from the anchor: the anchor alone is denoised";
+  }
+  if (m.confidenceBefore < 0.5f) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "registration confidence %.2f: the anchor is denoised with little of the frames",
+                  static_cast<double>(m.confidenceBefore));
+    return buf;
+  }
+  const std::string moving = "the motion masks find the frames moving almost everywhere";
+  const std::string little = ": the anchor is denoised with little of the frames";
+  if (m.copiedUnwarped > 0) {
+    return std::to_string(m.copiedUnwarped) + " of " + plural(m.frames - 1, "registered frame") +
+           " copied unwarped and " + moving + little;
+  }
+  return moving + little;
+}
+
+// The road the spatial denoising took, from what the library logged, and why where it
+// leaves the frames out.
+std::string roadName(const MergeFacts& m) {
+  if (m.log.anchorAlone) {
+    const zaza_host::SmallRegion& r = *m.log.anchorAlone;
+    if (r.width <= 0 || r.height <= 0) {
+      return "single frame (the good region of the burst is empty: the anchor alone is denoised, over the whole "
+             "frame)";
+    }
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "single frame (the good region of the burst, x=%d y=%d w=%d h=%d, is below the %d x %d the merge "
+                  "needs: the anchor alone is denoised, over the whole frame)",
+                  r.x, r.y, r.width, r.height, r.minSide, r.minSide);
+    return buf;
+  }
+  if (m.frames == 1) return "single frame (nothing registered: the anchor alone is denoised)";
+  if (m.log.netBlend) {
+    const int steps = m.log.netBlend->confidenceSteps;
     const std::string confidence = " (net blend confidence " + std::to_string(steps) + "/32)";
-    if (steps <= 3) return "low" + confidence;
+    if (steps <= 3) return "low" + confidence + ": " + lowRoadReason(m);
     if (steps >= 28) return "high" + confidence;
     return "middle" + confidence;
   }
@@ -271,12 +352,17 @@ std::string decibels(double psnr) {
 void printError(const char* what, const cv::Mat& anchor, const cv::Mat& merged, const cv::Mat& clean) {
   const zaza_host::PlaneError a = zaza_host::planeError(anchor, clean);
   const zaza_host::PlaneError m = zaza_host::planeError(merged, clean);
+  if (a.rms == 0) {
+    // A burst rendered without noise: the anchor is the reference itself.
+    std::printf("  %-6s RMS error anchor %.3f, merged %.3f; PSNR: no noise to measure\n", what, a.rms, m.rms);
+    return;
+  }
   std::printf("  %-6s RMS error anchor %.3f, merged %.3f; PSNR anchor %s, merged %s (%+.2f dB)\n", what, a.rms, m.rms,
               decibels(a.psnr).c_str(), decibels(m.psnr).c_str(), m.psnr - a.psnr);
 }
 
 // Merges the anchor and the registered frames, in that order, marked running around
-// the call; reports the result and writes the merged frame.
+// the call; reports the result and writes the merged frame and its good region.
 void mergeAndWrite(ZazaHandle handle, const Burst& burst, int anchor, const std::vector<RegisteredFrame>& registered,
                    zaza_host::RunOutput& output) {
   const Nv21Frame& a = burst.frames[static_cast<size_t>(anchor)];
@@ -286,18 +372,26 @@ void mergeAndWrite(ZazaHandle handle, const Burst& burst, int anchor, const std:
   // back to back, the anchor as loaded and the registered frames as allocated.
   std::vector<uint8_t*> yPlanes{a.y.data}, vuPlanes{a.vu.data};
   std::vector<ZazaRect> rects{ZazaRect{0, 0, W, H}};
+  MergeFacts facts;
   for (const RegisteredFrame& f : registered) {
     yPlanes.push_back(f.planes.y.data);
     vuPlanes.push_back(f.planes.vu.data);
     rects.push_back(f.rect);
+    if (f.copiedUnwarped) ++facts.copiedUnwarped;
   }
   const uint32_t n = static_cast<uint32_t>(yPlanes.size());
-  std::printf("merging %u frame%s\n", n, n == 1 ? "" : "s");
+  facts.frames = n;
+  std::printf("merging %s\n", plural(n, "frame").c_str());
 
-  Nv21Frame merged{cv::Mat(H, W, CV_8UC1, cv::Scalar(0)), cv::Mat(H / 2, W / 2, CV_8UC2, cv::Scalar(128, 128))};
+  // The library writes the good region (and on some roads the rest of the planes): a
+  // camera host starts the output from the anchor, so that whatever the road, the part
+  // outside the good region shows the anchor.
+  Nv21Frame merged{a.y.clone(), a.vu.clone()};
   ZazaRect goodRoi{0, 0, 0, 0};
   float blendConfidence = 0;
   uint32_t blended = 0;
+  const zaza::ZazaContext* ctx = zaza::contextFromHandle(handle);  // read for the report only
+  facts.confidenceBefore = ctx->transform_confidence;
   zaza_host::resetProcessLog();
   const int64_t t0 = cv::getTickCount();
   ZazaSetFrameRunningState(handle, 1);
@@ -309,17 +403,48 @@ void mergeAndWrite(ZazaHandle handle, const Burst& burst, int anchor, const std:
   ZazaSetFrameRunningState(handle, 0);
   const double entryMs = msSince(t0);
   expectOk("MfnryPGmb6U2bt", status);
-  const zaza_host::ProcessLog log = zaza_host::processLog();
+  facts.confidenceAfter = ctx->transform_confidence;
+  facts.log = zaza_host::processLog();
+  const zaza_host::ProcessLog& log = facts.log;
 
-  std::printf("merge: status %s, good region %s\n", zaza_host::statusName(status).c_str(), rectText(goodRoi).c_str());
-  std::printf("  blend confidence %.6f, frames blended %u of %u registered\n", static_cast<double>(blendConfidence),
-              blended, n - 1);
-  std::printf("  road: %s\n", roadName(n, log).c_str());
+  const bool whole = goodRoi.x == 0 && goodRoi.y == 0 && goodRoi.width == W && goodRoi.height == H;
+  std::printf("merge: status %s, good region %s%s\n", zaza_host::statusName(status).c_str(), rectText(goodRoi).c_str(),
+              whole ? " (the whole frame)" : "");
+  if (n == 1) {
+    std::printf("  blend confidence %.6f, frames blended %u (a single frame)\n", static_cast<double>(blendConfidence),
+                blended);
+  } else {
+    std::printf("  blend confidence %.6f, frames blended %u of %u registered%s\n", static_cast<double>(blendConfidence),
+                blended, n - 1, n > 10 ? " (the averaging takes at most ten frames, the anchor and nine more)" : "");
+  }
+  const cv::Rect roi(goodRoi.x, goodRoi.y, goodRoi.width, goodRoi.height);
+  const cv::Rect chromaRoi(roi.x / 2, roi.y / 2, roi.width / 2, roi.height / 2);
+  std::printf("  road: %s\n", roadName(facts).c_str());
+  if (facts.confidenceAfter < facts.confidenceBefore) {
+    std::string why;
+    if (log.meanShiftFrames > 0) {
+      why = "for " + plural(static_cast<size_t>(log.meanShiftFrames), "frame") +
+            " whose mean brightness differs from the anchor's";
+    }
+    if (log.highVariance) why += std::string(why.empty() ? "" : " and ") + "for high variance between the frames";
+    std::printf("  registration confidence lowered during the merge from %.6f to %.6f (%s)\n",
+                static_cast<double>(facts.confidenceBefore), static_cast<double>(facts.confidenceAfter),
+                why.empty() ? "no reason logged" : why.c_str());
+  }
   if (log.netBlend && !log.anchorAlone && n > 1) {
     std::printf(
         "  the library's noise level after the averaging (noisesigma) %.3f, base weight of the temporal "
         "result %d/32\n",
         log.netBlend->residualSigma, log.netBlend->remappedSteps);
+  }
+  const double anchorNoise = roi.area() > 0 ? zaza_host::highPassNoiseSigma(a.y(roi)) : 0.0;
+  if (log.netBlend && !log.anchorAlone && n > 1 && anchorNoise > 0 && log.netBlend->residualSigma > 3 * anchorNoise) {
+    // The library measures this level from every frame against the average: what the
+    // masks left out, misaligned frames and moving parts, counts as noise there.
+    std::printf(
+        "  noisesigma is far above the anchor's own noise (%.3f): the frames' differences from the average, "
+        "misalignment and motion included, count as noise and the spatial denoising smooths harder\n",
+        anchorNoise);
   }
   if (log.processMs) {
     std::printf("  %.2f ms in the process entry (the library's own time: %.2f ms)\n", entryMs, *log.processMs);
@@ -327,12 +452,12 @@ void mergeAndWrite(ZazaHandle handle, const Burst& burst, int anchor, const std:
     std::printf("  %.2f ms in the process entry (the library reported no time)\n", entryMs);
   }
 
-  // Noise before and after, inside the good region (chroma: its halves).
-  const cv::Rect roi(goodRoi.x, goodRoi.y, goodRoi.width, goodRoi.height);
-  const cv::Rect chromaRoi(roi.x / 2, roi.y / 2, roi.width / 2, roi.height / 2);
+  // Level and noise before and after, inside the good region (chroma: its halves).
   if (roi.area() > 0) {
+    std::printf("  mean luma level in the good region: anchor %.2f, merged %.2f\n", cv::mean(a.y(roi))[0],
+                cv::mean(merged.y(roi))[0]);
     std::printf("  noise estimate (MAD of a fine high-pass) in the good region: anchor %.3f, merged %.3f\n",
-                zaza_host::highPassNoiseSigma(a.y(roi)), zaza_host::highPassNoiseSigma(merged.y(roi)));
+                anchorNoise, zaza_host::highPassNoiseSigma(merged.y(roi)));
     if (!burst.cleanFirst.y.empty() && anchor == 0) {
       std::printf("  against the anchor rendered without noise, in the good region:\n");
       printError("luma", a.y(roi), merged.y(roi), burst.cleanFirst.y(roi));
@@ -343,12 +468,20 @@ void mergeAndWrite(ZazaHandle handle, const Burst& burst, int anchor, const std:
       std::printf("  no clean render of the anchor (frame %d): errors not measurable\n", anchor);
     }
   } else {
-    std::printf("  empty good region: noise not measurable\n");
+    std::printf("  empty good region: level and noise not measurable\n");
   }
 
+  const cv::Mat bgr = zaza_test::nv21ToBgr(merged);
   const std::string name = zaza_host::mergedFileName();
-  output.writeImage(name, zaza_test::nv21ToBgr(merged));
+  output.writeImage(name, bgr);
   std::printf("  wrote %s\n", name.c_str());
+  if (roi.area() > 0) {
+    const std::string cropName = zaza_host::goodRegionFileName();
+    output.writeImage(cropName, bgr(roi));
+    std::printf("  wrote %s (the good region alone)\n", cropName.c_str());
+  } else {
+    std::printf("  empty good region: %s not written\n", zaza_host::goodRegionFileName().c_str());
+  }
 }
 
 int run(int argc, char** argv) {
@@ -386,17 +519,31 @@ int run(int argc, char** argv) {
   if (order.size() == 1) std::printf("one frame: nothing to register\n");
 
   double sumResidual = 0;
-  int measured = 0;
+  size_t measurable = 0, measured = 0, unwarped = 0;
   std::vector<RegisteredFrame> registered;
   for (size_t k = 1; k < order.size(); ++k) {
     registered.push_back(registerAndWrite(instance.get(), burst, anchor, order[k], output));
-    if (registered.back().residual) {
-      sumResidual += *registered.back().residual;
-      ++measured;
+    const RegisteredFrame& r = registered.back();
+    if (r.measured) ++measured;
+    if (r.residual) {
+      sumResidual += *r.residual;
+      ++measurable;
     }
+    if (r.copiedUnwarped) ++unwarped;
   }
-  if (measured > 0) {
-    std::printf("mean residual misalignment: %.3f px over %d frames\n", sumResidual / measured, measured);
+  if (measurable > 0) {
+    std::printf("mean residual misalignment: %.3f px over %s", sumResidual / static_cast<double>(measurable),
+                plural(measurable, "frame").c_str());
+    if (measurable < measured) std::printf(" (%zu not measurable)", measured - measurable);
+    std::printf("\n");
+  }
+  if (unwarped > 0) {
+    // Frames registration left as they were are off by their whole motion; the merge
+    // keeps them out only where its motion masks, made from luma, see them differ.
+    std::printf(
+        "%zu of %s copied unwarped: the merge leaves them out only where its luma motion masks see them "
+        "differ from the anchor\n",
+        unwarped, plural(registered.size(), "registered frame").c_str());
   }
   mergeAndWrite(instance.get(), burst, anchor, registered, output);
 
@@ -404,8 +551,8 @@ int run(int argc, char** argv) {
   const size_t replaced = output.commit();
   std::string dir = output.dir().string();
   if (dir.back() != '/') dir += '/';
-  std::printf("%zu files written to %s", output.names().size(), dir.c_str());
-  if (replaced > 0) std::printf(" (replacing the previous run's %zu frame files)", replaced);
+  std::printf("%s written to %s", plural(output.names().size(), "file").c_str(), dir.c_str());
+  if (replaced > 0) std::printf(" (replacing the previous run's %s)", plural(replaced, "frame file").c_str());
   std::printf("\n");
   return zaza_host::kExitOk;
 }
@@ -420,7 +567,11 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "zaza_host: out of memory\n");
   } catch (const cv::Exception& e) {
-    std::fprintf(stderr, "zaza_host: OpenCV error in %s: %s\n", e.func.c_str(), e.err.c_str());
+    if (e.code == cv::Error::StsNoMem) {
+      std::fprintf(stderr, "zaza_host: out of memory (%s)\n", e.err.c_str());
+    } else {
+      std::fprintf(stderr, "zaza_host: OpenCV failed in %s: %s\n", e.func.c_str(), e.err.c_str());
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zaza_host: %s\n", e.what());
   } catch (...) {

@@ -100,8 +100,10 @@ DenoiseValues denoiseValues(size_t frames, float residualSigma, float blendConfi
   const float balance = (dtf.localMotionSmoothing * 0.5f + 1.0f) * static_cast<float>(v.origintresultBlendConfidence);
   v.balanceBase = truncToUint32(std::min(std::max(balance, 12.0f), 20.0f));
   v.balancedConfidence = v.netBlendConfidence * static_cast<float>(frames - 1);
-  const size_t fewer = frames >= 3 ? frames - 2 : 1;
-  v.balancedFrames = static_cast<unsigned>(v.netBlendConfidence > 0.5f ? frames - 1 : fewer);
+  // The count covers the frames the averaging took, at most ten, not the whole burst.
+  const size_t averaged = std::min(frames, kMaxBlendedFrames);
+  const size_t fewer = averaged >= 3 ? averaged - 2 : 1;
+  v.balancedFrames = static_cast<unsigned>(v.netBlendConfidence > 0.5f ? averaged - 1 : fewer);
   return v;
 }
 

@@ -46,7 +46,7 @@ struct DenoiseValues {
   unsigned balanceBase;                // the balancing's mix weight, 12 ... 20
   // The outputs of a call that ends with the balancing.
   float balancedConfidence;  // net * (n - 1)
-  unsigned balancedFrames;   // n - 1 when net > 0.5, else max(n - 2, 1)
+  unsigned balancedFrames;   // with m = min(n, 10) frames averaged: m - 1 when net > 0.5, else max(m - 2, 1)
 };
 DenoiseValues denoiseValues(size_t frames, float residualSigma, float blendConfidence, float transformConfidence,
                             const ZazaDtfStates& dtf, cv::Size lumaCrop, cv::Size chromaCrop);

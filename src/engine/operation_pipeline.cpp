@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/pipeline_stall.h"
 #include "engine/thread_pool.h"
 
 namespace zaza {
@@ -219,7 +220,7 @@ void _OperationPipeline<kWorkers, kUnused>::rowSchedulerTask() {
         continue;
       }
       lock.unlock();
-      recordFailure(std::make_exception_ptr(std::logic_error("pipeline stalled: rows remain but none can be claimed")));
+      recordFailure(std::make_exception_ptr(PipelineStall("pipeline stalled: rows remain but none can be claimed")));
       return;
     }
     ++_waitingWorkers;

@@ -13,9 +13,9 @@
 // run() returns only when every operation has performed all its rows. A chain that
 // can no longer hand out a row while rows remain and none is in flight (a consumer
 // whose producer is not in the list, a window of 0 set by hand) is a stall: the run
-// ends with std::logic_error. Operations with a window outside 1 ... 32 are refused
-// when added (std::invalid_argument), and so is run() on a pool worker
-// (std::logic_error), as it would wait for itself.
+// ends with PipelineStall, a std::logic_error (engine/pipeline_stall.h). Operations
+// with a window outside 1 ... 32 are refused when added (std::invalid_argument), and
+// so is run() on a pool worker (std::logic_error), as it would wait for itself.
 #pragma once
 
 #include <atomic>

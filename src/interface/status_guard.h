@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 #include <stdexcept>
 
+#include "engine/pipeline_stall.h"
 #include "orvix_zaza_t4.h"
 
 namespace zaza {
@@ -21,6 +22,8 @@ uint32_t guardStatus(Body&& body) noexcept {
     return e.code == cv::Error::StsNoMem ? ZAZA_ERR_OUT_OF_MEMORY : ZAZA_ERR_INVALID_ARGUMENT;
   } catch (const std::length_error&) {
     return ZAZA_ERR_OUT_OF_MEMORY;
+  } catch (const PipelineStall&) {
+    return ZAZA_ERR_INTERNAL;  // the library's own chain, not an argument, is at fault
   } catch (const std::logic_error&) {
     return ZAZA_ERR_INVALID_ARGUMENT;
   } catch (...) {

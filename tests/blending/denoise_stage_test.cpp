@@ -106,7 +106,16 @@ TEST(DenoiseValues, BalancingOutputs) {
     float net;
     unsigned frames;
     float confidence;
-  } cases[] = {{5, 0.6f, 4, 2.4f}, {5, 0.5f, 3, 2.0f}, {2, 0.3f, 1, 0.3f}, {12, 0.75f, 11, 8.25f}};
+  } cases[] = {{5, 0.6f, 4, 2.4f},
+               {5, 0.5f, 3, 2.0f},
+               {2, 0.3f, 1, 0.3f},
+               // Beyond ten frames only the ten averaged count; the confidence still
+               // sums over every registered frame.
+               {10, 0.75f, 9, 6.75f},
+               {11, 0.75f, 9, 7.5f},
+               {12, 0.75f, 9, 8.25f},
+               {12, 0.5f, 8, 5.5f},
+               {3, 0.25f, 1, 0.5f}};
   for (const auto& c : cases) {
     const DenoiseValues v =
         denoiseValues(c.n, 8.0f, c.net * static_cast<float>(c.n - 1), 1.0f, dtf, kCrop, kChromaCrop);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/operation_pipeline.h"
+#include "interface/status_guard.h"
 
 namespace zaza {
 namespace {
@@ -185,6 +186,50 @@ TEST(PipelineChecks, RunFromInsideAPerformIsRefused) {
 
   inner.run();  // from the test's own thread it runs
   EXPECT_EQ(innerOp->leadingRowsPerformedOnce(), 10);
+}
+
+// What an exported entry answers when its pipeline fails: a stall is the library's own
+// fault (internal), while a refused operation or a nested run keeps the status of a
+// refused argument that it always had.
+TEST(PipelineChecks, StallReachesTheHostAsAnInternalFailure) {
+  const auto statusOf = [](const std::function<void()>& body) {
+    return guardStatus([&body]() -> uint32_t {
+      body();
+      return ZAZA_OK;
+    });
+  };
+  EXPECT_EQ(statusOf([] {
+              CountingOp a(20u, 8u, 0), outside(20u, 8u, 0);
+              a._producer = &outside;
+              OperationPipeline p;
+              p.addOperation(a);
+              p.run();
+            }),
+            ZAZA_ERR_INTERNAL);
+  EXPECT_EQ(statusOf([] {
+              CountingOp a(20u, 0u, 0);
+              OperationPipeline p;
+              p.addOperation(a);
+            }),
+            ZAZA_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(statusOf([] {
+              class NestingOp : public RowOperationBase {
+               public:
+                NestingOp() : RowOperationBase(1, 8, 0) {}
+                void perform(unsigned) override { OperationPipeline().run(); }
+              };
+              OperationPipeline outer;
+              outer.addOperation<NestingOp>();
+              outer.run();
+            }),
+            ZAZA_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(statusOf([] {
+              CountingOp a(20u, 8u, 0);
+              OperationPipeline p;
+              p.addOperation(a);
+              p.run();
+            }),
+            ZAZA_OK);
 }
 
 }  // namespace

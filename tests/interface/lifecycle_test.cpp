@@ -129,6 +129,8 @@ TEST(StatusGuard, MapsExceptionsToStatusCodes) {
   EXPECT_EQ(zaza::guardStatus([]() -> uint32_t { throw std::bad_alloc(); }), ZAZA_ERR_OUT_OF_MEMORY);
   EXPECT_EQ(zaza::guardStatus([]() -> uint32_t { throw std::length_error("x"); }), ZAZA_ERR_OUT_OF_MEMORY);
   EXPECT_EQ(zaza::guardStatus([]() -> uint32_t { throw std::out_of_range("x"); }), ZAZA_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(zaza::guardStatus([]() -> uint32_t { throw std::logic_error("x"); }), ZAZA_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(zaza::guardStatus([]() -> uint32_t { throw zaza::PipelineStall("x"); }), ZAZA_ERR_INTERNAL);
   EXPECT_EQ(zaza::guardStatus([]() -> uint32_t { throw std::runtime_error("x"); }), ZAZA_ERR_INTERNAL);
   EXPECT_EQ(zaza::guardStatus([]() -> uint32_t { throw 1; }), ZAZA_ERR_INTERNAL);
   EXPECT_EQ(zaza::guardStatus([]() -> uint32_t { return cv::Mat(4, 4, CV_8UC1, nullptr, 0).cols; }),

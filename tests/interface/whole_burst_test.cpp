@@ -43,7 +43,7 @@ std::string sizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::t
 
 // What every merge must satisfy, whatever its stages: every call succeeded, the good
 // region is even and inside the frame, the confidence is a share and the count of
-// blended frames is at most the registered ones.
+// blended frames is at most the registered ones the averaging takes (nine).
 void expectSoundMerge(const WholeBurstResult& r, cv::Size size, const std::string& what) {
   EXPECT_EQ(r.configureStatus, ZAZA_OK) << what;
   for (uint32_t s : r.registerStatuses) EXPECT_EQ(s, ZAZA_OK) << what;
@@ -53,7 +53,7 @@ void expectSoundMerge(const WholeBurstResult& r, cv::Size size, const std::strin
   EXPECT_EQ(roi & cv::Rect(cv::Point(0, 0), size), roi) << what;
   EXPECT_EQ((roi.x | roi.y | roi.width | roi.height) & 1, 0) << what;
   EXPECT_TRUE(r.blendConfidence >= 0.0f && r.blendConfidence <= 1.0f) << what << ": " << r.blendConfidence;
-  EXPECT_LE(r.nFramesBlended, std::max<size_t>(r.order.size() - 1, 1)) << what;
+  EXPECT_LE(r.nFramesBlended, std::max<size_t>(std::min<size_t>(r.order.size(), 10) - 1, 1)) << what;
 }
 
 struct Quality {

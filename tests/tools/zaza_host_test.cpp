@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/synthetic_burst.h"
 
 namespace {
 
@@ -47,10 +51,12 @@ std::vector<std::string> listing(const fs::path& dir) {
   return names;
 }
 
-// The files of a successful run: the anchor, the registered frames and the merged frame.
-std::vector<std::string> frameFiles(int anchor, const std::vector<int>& registered) {
+// The files of a successful run: the anchor, the registered frames, the merged frame
+// and, unless the good region is empty, the merged frame's good region.
+std::vector<std::string> frameFiles(int anchor, const std::vector<int>& registered, bool goodRegion = true) {
   char buf[64];
   std::vector<std::string> names{"frame_merged.png"};
+  if (goodRegion) names.push_back("frame_merged_good_region.png");
   std::snprintf(buf, sizeof buf, "frame_%02d_anchor.png", anchor);
   names.push_back(buf);
   for (int i : registered) {
@@ -88,12 +94,17 @@ class ZazaHostTest : public ::testing::Test {
     return r;
   }
 
-  // Every file of `names` in `dir` decodes as an image of `size`.
+  // Every file of `names` in `dir` decodes as an image of `size` (the good region's
+  // as one that fits in it).
   static void expectDecodable(const fs::path& dir, const std::vector<std::string>& names, cv::Size size) {
     for (const std::string& n : names) {
       const cv::Mat img = cv::imread((dir / n).string(), cv::IMREAD_COLOR);
       ASSERT_FALSE(img.empty()) << n;
-      EXPECT_EQ(img.size(), size) << n;
+      if (n == "frame_merged_good_region.png") {
+        EXPECT_TRUE(img.cols <= size.width && img.rows <= size.height) << n << " " << img.size();
+      } else {
+        EXPECT_EQ(img.size(), size) << n;
+      }
     }
   }
 
@@ -121,9 +132,13 @@ TEST_F(ZazaHostTest, RefusedCommandLineExitsTwoNamingOptionAndRangeBeforeAnyWork
       {{"--seed", "18446744073709551616"}, "0 to 18446744073709551615"},
       {{"--mode", "2"}, "0 or 1"},
       {{"--gyro", "0.5"}, "0 or 1"},
-      {{"--dtf-y", "inf"}, "finite"},
-      {{"--deghosting", "0.5x"}, "finite"},
-      {{"--smoothing", "1e39"}, "finite"},
+      {{"--dtf-y", "inf"}, "0 to 1"},
+      {{"--dtf-y", "-1"}, "0 to 1"},
+      {{"--dtf-chroma", "-0.5"}, "0 to 1"},
+      {{"--deghosting", "0.5x"}, "0 to 1"},
+      {{"--deghosting", "1.5"}, "0 to 1"},
+      {{"--smoothing", "1e39"}, "0 to 1"},
+      {{"--smoothing", "-0.1"}, "0 to 1"},
       {{"--out", ""}, "folder"},
       {{"--size"}, "1 to 16384"},
       {{"--bogus"}, "unknown option"},
@@ -143,8 +158,9 @@ TEST_F(ZazaHostTest, RefusedCommandLineExitsTwoNamingOptionAndRangeBeforeAnyWork
 TEST_F(ZazaHostTest, HelpShowsEveryRangeAndExitsZero) {
   const ToolRun r = run({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* s : {"--size", "1 to 16384", "--frames", "1 to 64", "--seed", "0 to 18446744073709551615", "--mode",
-                        "0 or 1", "--dtf-chroma", "finite", "exit status"}) {
+  for (const char* s :
+       {"--size", "1 to 16384", "--frames", "1 to 64", "--seed", "0 to 18446744073709551615", "--mode", "0 or 1",
+        "--dtf-chroma", "0 to 1", "--gyro", "only logged", "--help, -h", "--verbose, -v", "exit status"}) {
     EXPECT_NE(r.out.find(s), std::string::npos) << s;
   }
 }
@@ -192,9 +208,11 @@ TEST_F(ZazaHostTest, DefaultBurstWritesEveryFrameDecodableAndReportsTheMerge) {
   EXPECT_EQ(listing(out), expected);
   expectDecodable(out, expected, cv::Size(320, 240));
   EXPECT_NE(r.out.find("mean residual misalignment"), std::string::npos) << r.out;
-  for (const char* s : {"merging 6 frames", "merge: status ZAZA_OK (0), good region x=", "blend confidence",
-                        "frames blended", "road: ", "in the process entry (the library's own time: ",
-                        "noise estimate (MAD of a fine high-pass)", "wrote frame_merged.png"}) {
+  for (const char* s :
+       {"registered and warped", "merging 6 frames", "merge: status ZAZA_OK (0), good region x=", "blend confidence",
+        "frames blended",
+        "road: ", "in the process entry (the library's own time: ", "mean luma level in the good region",
+        "noise estimate (MAD of a fine high-pass)", "wrote frame_merged.png", "wrote frame_merged_good_region.png"}) {
     EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
   }
   // The anchor's error against the noiseless anchor is the default noise (6 in luma,
@@ -234,16 +252,17 @@ TEST_F(ZazaHostTest, TinyFramesAndSingleFrameBurstsSucceed) {
     std::string size;
     std::string frames;
     std::vector<int> registered;
+    bool goodRegion;  // a good region of at least one even pixel pair
   };
   const Case cases[] = {
-      {"1x1", "3", {1, 2}}, {"7x5", "2", {1}},  {"1x64", "2", {1}},
-      {"33x17", "2", {1}},  {"64x48", "1", {}}, {"1x1", "1", {}},
+      {"1x1", "3", {1, 2}, false}, {"7x5", "2", {1}, true},  {"1x64", "2", {1}, false},
+      {"33x17", "2", {1}, true},   {"64x48", "1", {}, true}, {"1x1", "1", {}, false},
   };
   for (const Case& c : cases) {
     const std::string out = "out_" + c.size + "_" + c.frames;
     const ToolRun r = run({"--size", c.size, "--frames", c.frames, "--out", out});
     ASSERT_EQ(r.exitCode, 0) << c.size << ": " << r.err;
-    const std::vector<std::string> expected = frameFiles(0, c.registered);
+    const std::vector<std::string> expected = frameFiles(0, c.registered, c.goodRegion);
     EXPECT_EQ(listing(work_ / out), expected) << c.size;
     const size_t x = c.size.find('x');
     expectDecodable(work_ / out, expected, cv::Size(std::stoi(c.size.substr(0, x)), std::stoi(c.size.substr(x + 1))));
@@ -295,6 +314,150 @@ TEST_F(ZazaHostTest, SharpnessOrderAndFileNamesShareOneNumbering) {
   EXPECT_NE(r.out.find("frame " + std::to_string(order[0]) + ": the anchor"), std::string::npos) << r.out;
   for (int i : registered) {
     EXPECT_NE(r.out.find("frame " + std::to_string(i) + ": registering"), std::string::npos) << i;
+  }
+}
+
+// The good region the merge line reports; empty when there is none.
+cv::Rect goodRegionOf(const std::string& out) {
+  const size_t at = out.find("good region x=");
+  cv::Rect r;
+  if (at == std::string::npos ||
+      std::sscanf(out.c_str() + at, "good region x=%d y=%d w=%d h=%d", &r.x, &r.y, &r.width, &r.height) != 4) {
+    return cv::Rect();
+  }
+  return r;
+}
+
+// A synthetic burst written as PNG files in `dir` (in_00.png, ...), frame `brightened`
+// (if any) with its levels raised by half, like a frame of another exposure.
+std::vector<std::string> writeBurst(const fs::path& dir, int frames, int brightened) {
+  zaza_test::BurstSettings settings;
+  settings.size = cv::Size(480, 360);  // with noise 4 well inside the high road when aligned
+  settings.frames = frames;
+  settings.noiseSigma = 4.0;
+  const zaza_test::SyntheticBurst burst = zaza_test::renderBurst(settings);
+  std::vector<std::string> names;
+  for (int i = 0; i < frames; ++i) {
+    cv::Mat bgr = zaza_test::nv21ToBgr(burst.frames[static_cast<size_t>(i)]);
+    if (i == brightened) bgr.convertTo(bgr, -1, 1.5);
+    names.push_back("in_" + std::to_string(i) + ".png");
+    EXPECT_TRUE(cv::imwrite((dir / names.back()).string(), bgr));
+  }
+  return names;
+}
+
+// A camera host starts the output from the anchor: outside the good region the merged
+// frame is the anchor, byte for byte, whether the merge blended the frames (high road)
+// or left them out (low road, one frame of another exposure), and the good region's
+// own file is the merged frame cut to it.
+TEST_F(ZazaHostTest, MergedFrameShowsTheAnchorOutsideTheGoodRegionOnEveryRoad) {
+  struct Case {
+    const char* name;
+    int brightened;  // -1: none
+    const char* road;
+  };
+  const Case cases[] = {
+      {"aligned burst", -1, "road: high"},
+      {"one frame of another exposure", 2,
+       "road: low (net blend confidence 0/32): high variance between the frames: the anchor alone is denoised"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = writeBurst(work_, 5, c.brightened);
+    args.insert(args.end(), {"--out", "out"});
+    const ToolRun r = run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(c.road), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("mean luma level in the good region: anchor "), std::string::npos) << r.out;
+
+    const cv::Rect roi = goodRegionOf(r.out);
+    const cv::Mat anchor = cv::imread((work_ / "out" / "frame_00_anchor.png").string(), cv::IMREAD_COLOR);
+    const cv::Mat merged = cv::imread((work_ / "out" / "frame_merged.png").string(), cv::IMREAD_COLOR);
+    const cv::Mat crop = cv::imread((work_ / "out" / "frame_merged_good_region.png").string(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(anchor.empty() || merged.empty() || crop.empty());
+    ASSERT_EQ(merged.size(), anchor.size());
+    // The frames moved: the good region leaves a band on some side.
+    ASSERT_GT(roi.area(), 0) << r.out;
+    ASSERT_LT(roi.area(), anchor.size().area()) << r.out;
+    cv::Mat outside(anchor.size(), CV_8UC1, cv::Scalar(255));
+    outside(roi).setTo(0);
+    EXPECT_EQ(cv::norm(anchor, merged, cv::NORM_INF, outside), 0.0);
+    EXPECT_GT(cv::norm(anchor(roi), merged(roi), cv::NORM_L1), 0.0) << "the good region is merged";
+    ASSERT_EQ(crop.size(), roi.size());
+    EXPECT_EQ(cv::norm(crop, merged(roi), cv::NORM_INF), 0.0);
+  }
+}
+
+// The averaging takes ten frames at most: a burst of twelve reports the nine registered
+// frames averaged with the anchor, not all eleven.
+TEST_F(ZazaHostTest, TwelveFramesReportNineBlended) {
+  const ToolRun r = run({"--size", "320x240", "--frames", "12", "--shift", "0", "--rotation", "0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("frames blended 9 of 11 registered (the averaging takes at most ten frames"), std::string::npos)
+      << r.out;
+}
+
+// A JPEG the decoder reads only partly is refused, named, before any work: cut short
+// (no end-of-image marker), or with its end marker but data missing before it (the
+// decoder warns). The whole file is taken.
+TEST_F(ZazaHostTest, PartlyDecodableJpegExitsOneNamingTheFile) {
+  cv::Mat image(600, 800, CV_8UC3);
+  cv::RNG(5).fill(image, cv::RNG::UNIFORM, 0, 256);
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", image, jpeg, {cv::IMWRITE_JPEG_QUALITY, 90}));
+  ASSERT_GT(jpeg.size(), 200000u);
+  const auto write = [this](const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(work_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  write("whole.jpg", jpeg);
+  write("cut_5k.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 5000));
+  write("cut_100k.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 100000));
+  std::vector<uint8_t> gap(jpeg.begin(), jpeg.begin() + 100000);
+  gap.insert(gap.end(), {0xFF, 0xD9});
+  write("gap.jpg", gap);
+
+  for (const char* name : {"cut_5k.jpg", "cut_100k.jpg", "gap.jpg"}) {
+    const ToolRun r = run({"whole.jpg", name});
+    EXPECT_EQ(r.exitCode, 1) << name << ": " << r.out;
+    EXPECT_NE(r.err.find(std::string("cannot read ") + name), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("registering"), std::string::npos) << name;
+    EXPECT_TRUE(listing(work_ / "zaza_host_out").empty()) << name;
+  }
+  const ToolRun whole = run({"whole.jpg"});
+  EXPECT_EQ(whole.exitCode, 0) << whole.err;
+  EXPECT_NE(whole.out.find("burst of 1 image file, 800x600"), std::string::npos) << whole.out;
+}
+
+// Each line says what the library did: frames it did not warp are "copied unwarped",
+// with no residual made up for them; the low road says why; a region too small for the
+// merge is named as such, not the good region reported beside it; a noiseless burst has
+// no PSNR to compare.
+TEST_F(ZazaHostTest, ReportLinesSayWhatTheLibraryDid) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> said;
+    std::vector<std::string> notSaid;
+  };
+  const Case cases[] = {
+      {{"--size", "640x480", "--shift", "100"},
+       {"copied unwarped (no acceptable homography), valid rect x=0 y=0 w=640 h=480 (the whole frame)",
+        "residual misalignment after registration not measurable (ECC", "registered frames copied unwarped: ",
+        "road: low (net blend confidence 0/32): ", "noisesigma is far above the anchor's own noise"},
+       {"accepted", "rejected", "px over 5 frames"}},
+      {{"--size", "33x17", "--frames", "2"},
+       {"good region x=0 y=0 w=32 h=16",
+        "road: single frame (the good region of the burst, x=0 y=0 w=30 h=16, is below the 118 x 118"},
+       {}},
+      {{"--size", "64x48", "--frames", "3", "--noise", "0"},
+       {"luma   RMS error anchor 0.000, merged ", "PSNR: no noise to measure"},
+       {"inf"}},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.args[1] << ": " << r.err;
+    for (const std::string& s : c.said) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    for (const std::string& s : c.notSaid) EXPECT_EQ(r.out.find(s), std::string::npos) << s << "\n" << r.out;
   }
 }
 

@@ -1,0 +1,28 @@
+// The tool's input images: one file read and decoded whole, or refused. A file that
+// the decoder reads only partly (a JPEG cut short, corrupt data) would join the burst
+// as a frame with a grey or smeared remainder, so it is refused like one that does
+// not decode at all.
+#pragma once
+
+#include <cstdint>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+namespace zaza_host {
+
+// The bytes start with a JPEG's start-of-image marker.
+bool isJpeg(const std::vector<uint8_t>& bytes);
+
+// Whether a JPEG's marker segments and entropy-coded data run, unbroken, to its
+// end-of-image marker. Bytes after that marker (a trailer, an appended video) are
+// allowed; a file cut anywhere before it is not complete.
+bool jpegComplete(const std::vector<uint8_t>& bytes);
+
+// The image at `path` as 8-bit BGR: any image OpenCV decodes, alpha dropped, 16 bits
+// scaled to 8, grey repeated into the three channels. Throws std::runtime_error naming
+// the file when it cannot be read, does not decode, is a JPEG without its end, or
+// when the decoder warned while reading it (the warning is quoted).
+cv::Mat readBurstImage(const std::string& path);
+
+}  // namespace zaza_host
