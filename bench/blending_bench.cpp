@@ -1,7 +1,7 @@
 // The averaging and mixing stages of the process call on a 4000 x 3000 good region:
 // the masked temporal average of ten frames on the pool, its accumulate and normalise
-// row kernels on one thread (bytes of output per second), the weight map of ten masks
-// on the calling thread, and both endings of the final mixing on their sixteen
+// row kernels on one thread (bytes of output per second), the weight map of ten and of
+// six masks on the calling thread, and both endings of the final mixing on their sixteen
 // threads, with their luma row kernels on one thread.
 #include <benchmark/benchmark.h>
 
@@ -82,6 +82,21 @@ void BM_WeightMapTenMasks(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (kWidth / 4) * (kHeight / 4));
 }
 BENCHMARK(BM_WeightMapTenMasks)->Unit(benchmark::kMillisecond);
+
+// The weight map of a 12 MP burst of six frames: the 1000 x 750 mask grid of its
+// quarter-size frames, the anchor's mask and five others.
+void BM_WeightMapSixMasks(benchmark::State& state) {
+  const Burst& b = burst();
+  const std::vector<cv::Mat> masks(b.masks.begin(), b.masks.begin() + 6);
+  ZazaDtfStates settings;
+  settings.localMotionSmoothing = 0.5f;
+  cv::Mat map;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lynComputeMotionAveragingWeight(masks, 30.0f, settings, map));
+  }
+  state.SetBytesProcessed(state.iterations() * (kWidth / 4) * (kHeight / 4));
+}
+BENCHMARK(BM_WeightMapSixMasks)->Unit(benchmark::kMillisecond);
 
 void BM_AnchorAveraging(benchmark::State& state) {
   const Burst& b = burst();
