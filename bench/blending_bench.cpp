@@ -1,7 +1,7 @@
 // The averaging and mixing stages of the process call on a 4000 x 3000 good region:
 // the masked temporal average of ten frames on the pool, its accumulate and normalise
-// row kernels on one thread (bytes of output per second), the weight map of ten masks
-// on the calling thread, and both endings of the final mixing on their sixteen
+// row kernels on one thread (bytes of output per second), the weight map of ten and of
+// six masks on the calling thread, and both endings of the final mixing on their sixteen
 // threads, with their luma row kernels on one thread.
 #include <benchmark/benchmark.h>
 
@@ -82,6 +82,25 @@ void BM_WeightMapTenMasks(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (kWidth / 4) * (kHeight / 4));
 }
 BENCHMARK(BM_WeightMapTenMasks)->Unit(benchmark::kMillisecond);
+
+// The weight map of a 12 MP burst of six frames: the 1000 x 750 mask grid of its
+// quarter-size frames, the anchor's mask and five others; argument 0 runs the row
+// kernel's scalar definition, 1 the path of this build.
+void BM_WeightMapSixMasks(benchmark::State& state) {
+  const Burst& b = burst();
+  const std::vector<cv::Mat> masks(b.masks.begin(), b.masks.begin() + 6);
+  ZazaDtfStates settings;
+  settings.localMotionSmoothing = 0.5f;
+  const averaging_weight_detail::WeightIndicesRow kernel =
+      state.range(0) == 0 ? &averaging_weight_detail::weightIndicesScalar : &weightIndicesPerRow;
+  cv::Mat map;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        averaging_weight_detail::computeMotionAveragingWeight(masks, 30.0f, settings, map, kernel));
+  }
+  state.SetBytesProcessed(state.iterations() * (kWidth / 4) * (kHeight / 4));
+}
+BENCHMARK(BM_WeightMapSixMasks)->ArgName("vector")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_AnchorAveraging(benchmark::State& state) {
   const Burst& b = burst();

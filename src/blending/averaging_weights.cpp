@@ -38,51 +38,21 @@ WeightCurve weightCurve(float nf, float residualSigma, float localMotionSmoothin
   return curve;
 }
 
-std::array<int16_t, 32> sumReciprocals() {
-  std::array<int16_t, 32> table{};
-  for (int k = 1; k < 32; ++k) {
-    table[static_cast<size_t>(k)] = static_cast<int16_t>(std::min(std::nearbyint(32768.0 / k), 32767.0));
-  }
-  return table;
-}
-
 WeightRowBuffers::WeightRowBuffers(int frames, int cols)
     : frameWeights(frames, cols, CV_16SC1),
       weightSums(static_cast<size_t>(cols)),
       rowReciprocals(static_cast<size_t>(cols)),
       squareSums(static_cast<size_t>(cols)) {}
 
-void weightIndicesPerRow(const std::vector<const unsigned char*>& maskRows, unsigned int cols,
-                         const std::array<int16_t, 32>& reciprocals, WeightRowBuffers& buffers,
-                         unsigned char* indices) {
-  unsigned char* sums = buffers.weightSums.data();
-  std::fill(sums, sums + cols, 0);
-  for (size_t i = 0; i < maskRows.size(); ++i) {
-    int16_t* w = buffers.frameWeights.ptr<int16_t>(static_cast<int>(i));
-    for (unsigned int x = 0; x < cols; ++x) {
-      w[x] = static_cast<int16_t>(3 - (maskRows[i][x] >> 6));
-      sums[x] = static_cast<unsigned char>(std::min(255, sums[x] + w[x]));
-    }
-  }
-  int16_t* recip = buffers.rowReciprocals.data();
-  for (unsigned int x = 0; x < cols; ++x) recip[x] = reciprocals[std::min<size_t>(sums[x], 31)];
-  int16_t* squares = buffers.squareSums.data();
-  std::fill(squares, squares + cols, 0);
-  for (size_t i = 0; i < maskRows.size(); ++i) {
-    const int16_t* w = buffers.frameWeights.ptr<int16_t>(static_cast<int>(i));
-    for (unsigned int x = 0; x < cols; ++x) {
-      // The share in 32 bits: weight 3 with a sum of 3 gives 32769 before the cap.
-      const int32_t share = std::min(static_cast<int32_t>(w[x]) * recip[x], 32767);
-      const int32_t square = std::min((share * share + 16384) >> 15, 32767);
-      squares[x] = static_cast<int16_t>(std::min(32767, squares[x] + square));
-    }
-  }
-  for (unsigned int x = 0; x < cols; ++x)
-    indices[x] = static_cast<unsigned char>(std::min((squares[x] + 64) >> 7, 255));
+WeightRowScratch WeightRowBuffers::scratch() {
+  return WeightRowScratch{frameWeights.ptr<int16_t>(), frameWeights.step1(), weightSums.data(), rowReciprocals.data(),
+                          squareSums.data()};
 }
 
-float lynComputeMotionAveragingWeight(const std::vector<cv::Mat>& motionMasks, float residualVariance,
-                                      const ZazaDtfStates& dtfStates, cv::Mat& weightMap) {
+namespace averaging_weight_detail {
+
+float computeMotionAveragingWeight(const std::vector<cv::Mat>& motionMasks, float residualVariance,
+                                   const ZazaDtfStates& dtfStates, cv::Mat& weightMap, WeightIndicesRow rowKernel) {
   const float residualSigma = sigmaOfVariance(residualVariance);
   if (motionMasks.empty()) {
     weightMap.release();
@@ -95,16 +65,26 @@ float lynComputeMotionAveragingWeight(const std::vector<cv::Mat>& motionMasks, f
   const WeightCurve curve = weightCurve(static_cast<float>(m), residualSigma, dtfStates.localMotionSmoothing);
   const std::array<int16_t, 32> reciprocals = sumReciprocals();
   WeightRowBuffers buffers(static_cast<int>(m), size.width);
+  const WeightRowScratch scratch = buffers.scratch();
   std::vector<unsigned char> indices(static_cast<size_t>(size.width));
   std::vector<const unsigned char*> maskRows(m);
   weightMap.create(size, CV_8UC1);
   for (int y = 0; y < size.height; ++y) {
     for (size_t i = 0; i < m; ++i) maskRows[i] = motionMasks[i].ptr(y);
-    weightIndicesPerRow(maskRows, static_cast<unsigned int>(size.width), reciprocals, buffers, indices.data());
+    rowKernel(maskRows.data(), static_cast<unsigned int>(m), static_cast<unsigned int>(size.width), reciprocals.data(),
+              scratch, indices.data());
     unsigned char* out = weightMap.ptr(y);
     for (int x = 0; x < size.width; ++x) out[x] = curve.values[indices[static_cast<size_t>(x)]];
   }
   return residualSigma;
+}
+
+}  // namespace averaging_weight_detail
+
+float lynComputeMotionAveragingWeight(const std::vector<cv::Mat>& motionMasks, float residualVariance,
+                                      const ZazaDtfStates& dtfStates, cv::Mat& weightMap) {
+  return averaging_weight_detail::computeMotionAveragingWeight(motionMasks, residualVariance, dtfStates, weightMap,
+                                                               &weightIndicesPerRow);
 }
 
 }  // namespace zaza

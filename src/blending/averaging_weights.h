@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "blending/averaging_weight_rows.h"
 #include "engine/settings_records.h"
 
 namespace zaza {
@@ -24,25 +25,15 @@ struct WeightCurve {
 };
 WeightCurve weightCurve(float nf, float residualSigma, float localMotionSmoothing);
 
-// Q15 reciprocals of the weight sums 0 to 31: 0, then 32768 / k rounded, capped at 32767.
-std::array<int16_t, 32> sumReciprocals();
-
 // Scratch of one mask row, allocated once per map and reused for every row.
 struct WeightRowBuffers {
   WeightRowBuffers(int frames, int cols);
+  WeightRowScratch scratch();
   cv::Mat frameWeights;  // frames x cols, CV_16SC1
   std::vector<unsigned char> weightSums;
   std::vector<int16_t> rowReciprocals;
   std::vector<int16_t> squareSums;
 };
-
-// Curve indices of one mask row of the given masks (row pointers, one per frame): at
-// each column, the frames' weights w_i = 3 - (m_i >> 6), their sum S (an index held
-// at 31 at most), the shares s_i = min(w_i * reciprocal[S], 32767) formed in 32 bits,
-// and v = clamp((sum of rounded Q15 squares of the shares, saturated at 32767, + 64)
-// >> 7, 0, 255).
-void weightIndicesPerRow(const std::vector<const unsigned char*>& maskRows, unsigned int cols,
-                         const std::array<int16_t, 32>& reciprocals, WeightRowBuffers& buffers, unsigned char* indices);
 
 // The weight map stage. Takes the motion masks of the burst (all of one size, the
 // anchor's first), the median residual variance of estimateNoiseSigma and the filter
@@ -51,5 +42,12 @@ void weightIndicesPerRow(const std::vector<const unsigned char*>& maskRows, unsi
 // min(n, 10) frames, the ones the averaging blends, count, and nf is their number.
 float lynComputeMotionAveragingWeight(const std::vector<cv::Mat>& motionMasks, float residualVariance,
                                       const ZazaDtfStates& dtfStates, cv::Mat& weightMap);
+
+namespace averaging_weight_detail {
+// The stage with the given row kernel in place of the vector path of this build, so
+// that the scalar definition can be timed and checked beside it.
+float computeMotionAveragingWeight(const std::vector<cv::Mat>& motionMasks, float residualVariance,
+                                   const ZazaDtfStates& dtfStates, cv::Mat& weightMap, WeightIndicesRow rowKernel);
+}  // namespace averaging_weight_detail
 
 }  // namespace zaza

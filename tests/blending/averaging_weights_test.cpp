@@ -28,13 +28,30 @@ std::vector<cv::Mat> masksOfWeights(const std::vector<std::vector<int>>& columns
   return masks;
 }
 
-std::vector<int> indicesOf(const std::vector<cv::Mat>& masks) {
+std::vector<unsigned char> rowIndices(const std::vector<cv::Mat>& masks,
+                                      averaging_weight_detail::WeightIndicesRow kernel) {
   std::vector<const unsigned char*> rows;
   for (const cv::Mat& m : masks) rows.push_back(m.ptr(0));
   WeightRowBuffers buffers(static_cast<int>(masks.size()), masks[0].cols);
   std::vector<unsigned char> indices(static_cast<size_t>(masks[0].cols));
-  weightIndicesPerRow(rows, static_cast<unsigned>(masks[0].cols), sumReciprocals(), buffers, indices.data());
-  return std::vector<int>(indices.begin(), indices.end());
+  kernel(rows.data(), static_cast<unsigned>(masks.size()), static_cast<unsigned>(masks[0].cols),
+         sumReciprocals().data(), buffers.scratch(), indices.data());
+  return indices;
+}
+
+// The curve indices of a one-row grid by the scalar definition. The path of this build
+// must give the same with the row repeated past a few vector steps and read from its
+// second column on.
+std::vector<int> indicesOf(const std::vector<cv::Mat>& masks) {
+  const int cols = masks[0].cols;
+  const std::vector<unsigned char> want = rowIndices(masks, &averaging_weight_detail::weightIndicesScalar);
+  const int copies = 80 / cols + 2;
+  std::vector<cv::Mat> wide;
+  for (const cv::Mat& m : masks) wide.push_back(cv::repeat(m, 1, copies).colRange(1, copies * cols));
+  const std::vector<unsigned char> got = rowIndices(wide, &weightIndicesPerRow);
+  for (size_t x = 0; x < got.size(); ++x)
+    EXPECT_EQ(got[x], want[(x + 1) % static_cast<size_t>(cols)]) << "column " << x + 1;
+  return std::vector<int>(want.begin(), want.end());
 }
 
 std::vector<int> mapOf(const std::vector<cv::Mat>& masks, float variance, float lms) {
@@ -149,6 +166,29 @@ TEST(AveragingWeights, FramesBeyondTenDoNotCount) {
   masks[10].setTo(255);
   masks[11].setTo(100);
   EXPECT_EQ(mapOf(masks, 25.0f, 0.5f), want);
+}
+
+// The whole stage through the path of this build gives the map of the scalar
+// definition: random masks of 2 to 12 frames (a static anchor first) as views into
+// wider images, so that rows do not follow each other, under assorted noise and
+// smoothing.
+TEST(AveragingWeights, MapEqualsTheScalarDefinition) {
+  cv::RNG rng(17);
+  for (int n = 2; n <= 12; ++n) {
+    std::vector<cv::Mat> masks;
+    for (int i = 0; i < n; ++i) {
+      cv::Mat image(6, 90, CV_8UC1);
+      rng.fill(image, cv::RNG::UNIFORM, 0, 256);
+      if (i == 0) image.setTo(0);
+      masks.push_back(image(cv::Rect(i % 4 + 1, 1, 83, 5)));
+    }
+    const float variance = rng.uniform(0.0f, 60.0f), lms = rng.uniform(0.0f, 2.0f);
+    cv::Mat want, got;
+    EXPECT_EQ(averaging_weight_detail::computeMotionAveragingWeight(masks, variance, smoothing(lms), want,
+                                                                    &averaging_weight_detail::weightIndicesScalar),
+              lynComputeMotionAveragingWeight(masks, variance, smoothing(lms), got));
+    EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0) << n << " frames";
+  }
 }
 
 TEST(AveragingWeights, ResidualSigmaAndTheMapsShape) {
