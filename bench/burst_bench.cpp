@@ -10,11 +10,20 @@
 // luma PSNR against the anchor rendered without noise, inside the library's good
 // region. The library's run also reports the mean luma level of anchor and merge there
 // against the clean anchor's, the road its denoising took, its stage times from its own
-// log lines (register totals, the process timing block, the filter's three lines per
-// call, summed), the peak resident memory of its iterations, a hash of everything the
-// host receives, so that a change of output bytes shows, and one of the registration's
+// log lines (register totals and their three parts, the process timing block with the
+// mask stage's quarter resize and noise level, the filter's three lines per call,
+// summed), the peak resident memory of its iterations, a hash of everything the host
+// receives, so that a change of output bytes shows, and one of the registration's
 // decisions alone (each frame's valid rectangle and whether it was rejected for
 // blending); the recipe's run reports the library's time over its own.
+//
+// BM_BurstAgainstRecipe runs the two alternately on the same burst, one of each per
+// iteration (the first of the pair alternating), so that both see the same load, and
+// reports the medians of the runs and their ratio (library over recipe), like for like:
+// each run is the whole job from the frames in memory to the merged planes, the
+// recipe's sigmas picked beforehand. A repetition of it (--benchmark_repetitions)
+// adds further alternated pairs; the run times of every repetition so far enter the
+// medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -144,6 +153,28 @@ zaza_test::Nv21Frame planesLike(const zaza_test::Nv21Frame& f) {
 
 cv::Rect toRect(const ZazaRect& r) { return cv::Rect(r.x, r.y, r.width, r.height); }
 
+// The hash of everything the host receives from one run.
+uint64_t hostHash(const LibraryRun& run) {
+  Hash hash;
+  for (const zaza_test::Nv21Frame& f : run.registered) {
+    hash.add(f.y);
+    hash.add(f.vu);
+  }
+  hash.add(run.rects.data(), run.rects.size() * sizeof(ZazaRect));
+  hash.add(run.merged.y);
+  hash.add(run.merged.vu);
+  hash.add(&run.goodRoi, sizeof run.goodRoi);
+  hash.add(&run.blendConfidence, sizeof run.blendConfidence);
+  hash.add(&run.nFramesBlended, sizeof run.nFramesBlended);
+  return hash.value;
+}
+
+// A run's planes, allocated once.
+void allocatePlanes(const zaza_test::SyntheticBurst& b, LibraryRun& run) {
+  for (size_t k = 1; k < b.frames.size(); ++k) run.registered.push_back(planesLike(b.frames[k]));
+  run.merged = planesLike(b.frames[0]);
+}
+
 // What the recipe's benchmark compares against.
 struct LibraryResult {
   double seconds = 0;
@@ -167,15 +198,19 @@ void BM_ZazaBurst(benchmark::State& state) {
   const int noiseIndex = static_cast<int>(state.range(0));
   const zaza_test::SyntheticBurst& b = burst(noiseIndex);
   LibraryRun run;
-  for (size_t k = 1; k < b.frames.size(); ++k) run.registered.push_back(planesLike(b.frames[k]));
-  run.merged = planesLike(b.frames[0]);
+  allocatePlanes(b, run);
 
   resetPeakMemory();
   std::map<std::string, double> ms;
   const char* const labels[] = {"ZazaRegister: Total ",
+                                "ZazaRegister: computeHomography ",
+                                "ZazaRegister: localizeHomography ",
+                                "ZazaRegister: lynWarpPerspectiveNV21 ",
                                 "MfnryPGmb6U2bt: ZAZA Process: ",
                                 "ZazaProcess: Compute Good ROI: ",
                                 "ZazaProcess: computeVectorOfMotionMasks: ",
+                                "computeVectorOfMotionMasks: lynResize - downsize by 4: ",
+                                "computeVectorOfMotionMasks: getNoiseVarianceFromImageSet: ",
                                 "ZazaProcess: lynWeightedAverageUsingMask: ",
                                 "ZazaProcess: estimateNoiseSigma: ",
                                 "ZazaProcess: lynComputeMotionAveragingWeight: ",
@@ -183,9 +218,10 @@ void BM_ZazaBurst(benchmark::State& state) {
                                 "DTF Y: ",
                                 "DTF VU: ",
                                 "DTF Y+VU: "};
-  const char* const names[] = {"register_ms",   "process_ms",  "p1_good_roi_ms", "p2_masks_ms",
-                               "p4_average_ms", "p5_noise_ms", "p6_weights_ms",  "p7_dtf_ms",
-                               "dtf_y_ms",      "dtf_vu_ms",   "dtf_total_ms"};
+  const char* const names[] = {"register_ms", "r1_estimate_ms", "r2_refine_ms", "r3_warp_ms",
+                               "process_ms",  "p1_good_roi_ms", "p2_masks_ms",  "p2_resize_ms",
+                               "p2_noise_ms", "p4_average_ms",  "p5_noise_ms",  "p6_weights_ms",
+                               "p7_dtf_ms",   "dtf_y_ms",       "dtf_vu_ms",    "dtf_total_ms"};
   std::string road;
   size_t rejected = 0;
   double filterCalls = 0;
@@ -220,24 +256,12 @@ void BM_ZazaBurst(benchmark::State& state) {
   state.counters["worst_status"] = run.worstStatus;
   libraryResults()[noiseIndex] = LibraryResult{seconds / iterations, psnrY, roi};
 
-  // Everything the host receives from the last iteration.
-  Hash hash;
-  for (const zaza_test::Nv21Frame& f : run.registered) {
-    hash.add(f.y);
-    hash.add(f.vu);
-  }
-  hash.add(run.rects.data(), run.rects.size() * sizeof(ZazaRect));
-  hash.add(run.merged.y);
-  hash.add(run.merged.vu);
-  hash.add(&run.goodRoi, sizeof run.goodRoi);
-  hash.add(&run.blendConfidence, sizeof run.blendConfidence);
-  hash.add(&run.nFramesBlended, sizeof run.nFramesBlended);
   Hash decisions;
   decisions.add(run.rects.data(), run.rects.size() * sizeof(ZazaRect));
   decisions.add(&rejected, sizeof rejected);
   char label[160];
   std::snprintf(label, sizeof label, "%s road=%s hash=%016" PRIx64 " registration=%016" PRIx64,
-                noiseName(noiseIndex).c_str(), road.c_str(), hash.value, decisions.value);
+                noiseName(noiseIndex).c_str(), road.c_str(), hostHash(run), decisions.value);
   state.SetLabel(label);
 }
 BENCHMARK(BM_ZazaBurst)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -330,6 +354,16 @@ Sigmas pickSigmas(const zaza_test::SyntheticBurst& b, const zaza_test::Nv21Frame
   return best;
 }
 
+// The recipe's whole job: register frames 1 ... 5, the mean, the filter.
+void recipeRun(const zaza_test::SyntheticBurst& b, const Sigmas& sigmas, std::vector<zaza_test::Nv21Frame>& registered,
+               zaza_test::Nv21Frame& mean, zaza_test::Nv21Frame& out) {
+  for (size_t k = 1; k < b.frames.size(); ++k) {
+    recipeRegister(b.frames[0].y, b.frames[k], registered[k - 1].y, registered[k - 1].vu);
+  }
+  recipeMean(b.frames[0], registered, mean);
+  recipeFilter(mean, sigmas, out);
+}
+
 void BM_OpenCvBurst(benchmark::State& state) {
   const int noiseIndex = static_cast<int>(state.range(0));
   const zaza_test::SyntheticBurst& b = burst(noiseIndex);
@@ -352,11 +386,7 @@ void BM_OpenCvBurst(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     const int64_t t0 = cv::getTickCount();
-    for (size_t k = 1; k < b.frames.size(); ++k) {
-      recipeRegister(b.frames[0].y, b.frames[k], registered[k - 1].y, registered[k - 1].vu);
-    }
-    recipeMean(b.frames[0], registered, mean);
-    recipeFilter(mean, sigmas, out);
+    recipeRun(b, sigmas, registered, mean, out);
     seconds += static_cast<double>(cv::getTickCount() - t0) / cv::getTickFrequency();
   }
   cv::setNumThreads(threads);
@@ -376,5 +406,79 @@ void BM_OpenCvBurst(benchmark::State& state) {
   state.SetLabel(noiseName(noiseIndex));
 }
 BENCHMARK(BM_OpenCvBurst)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+double secondsSince(int64_t t0) { return static_cast<double>(cv::getTickCount() - t0) / cv::getTickFrequency(); }
+
+void BM_BurstAgainstRecipe(benchmark::State& state) {
+  const int noiseIndex = static_cast<int>(state.range(0));
+  const zaza_test::SyntheticBurst& b = burst(noiseIndex);
+  const int threads = cv::getNumThreads();
+  LibraryRun run;
+  allocatePlanes(b, run);
+  std::vector<zaza_test::Nv21Frame> registered(b.frames.size() - 1);
+  zaza_test::Nv21Frame mean = planesLike(b.frames[0]), out = planesLike(b.frames[0]);
+
+  // Untimed: one run of each, and the recipe's sigmas judged inside the library's good
+  // region.
+  {
+    zaza_test::LogCapture quiet;
+    runLibrary(b, run);
+  }
+  cv::setNumThreads(4);
+  for (size_t k = 1; k < b.frames.size(); ++k)
+    recipeRegister(b.frames[0].y, b.frames[k], registered[k - 1].y, registered[k - 1].vu);
+  recipeMean(b.frames[0], registered, mean);
+  const Sigmas sigmas = pickSigmas(b, mean, toRect(run.goodRoi));
+  cv::setNumThreads(threads);
+
+  // Per noise level, every repetition's runs.
+  static std::map<int, std::pair<std::vector<double>, std::vector<double>>> runs;
+  std::vector<double>& library = runs[noiseIndex].first;
+  std::vector<double>& recipe = runs[noiseIndex].second;
+  bool libraryFirst = library.size() % 2 == 0;
+  for (auto _ : state) {
+    double libSeconds = 0, recipeSeconds = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn == 0) == libraryFirst) {
+        zaza_test::LogCapture quiet;  // the library logs as a host would see it
+        const int64_t t0 = cv::getTickCount();
+        runLibrary(b, run);
+        libSeconds = secondsSince(t0);
+      } else {
+        // The recipe on 4 threads, the library with OpenCV as the host left it, as in
+        // the two benchmarks above.
+        cv::setNumThreads(4);
+        const int64_t t0 = cv::getTickCount();
+        recipeRun(b, sigmas, registered, mean, out);
+        recipeSeconds = secondsSince(t0);
+        cv::setNumThreads(threads);
+      }
+    }
+    libraryFirst = !libraryFirst;
+    library.push_back(libSeconds);
+    recipe.push_back(recipeSeconds);
+    state.SetIterationTime(libSeconds);
+  }
+  state.counters["library_ms"] = median(library) * 1e3;
+  state.counters["recipe_ms"] = median(recipe) * 1e3;
+  state.counters["ratio"] = median(library) / median(recipe);
+  state.counters["runs"] = static_cast<double>(library.size());
+  char label[96];
+  std::snprintf(label, sizeof label, "%s hash=%016" PRIx64, noiseName(noiseIndex).c_str(), hostHash(run));
+  state.SetLabel(label);
+}
+// Seven alternated pairs per repetition: the medians of at least five of each.
+BENCHMARK(BM_BurstAgainstRecipe)
+    ->ArgName("noise")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace

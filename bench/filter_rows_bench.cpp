@@ -117,14 +117,45 @@ void BM_VerticalStep(benchmark::State& state) {
   Rows& r = rows();
   std::vector<int16_t> row = r.values;
   for (auto _ : state) {
-    (kVector ? zaza::lynIIRTowardsRowPerRow : zaza::recursive_pass_detail::towardsRowReference)(
-        row.data(), r.neighbour.data(), r.lanes.data(), kValues);
+    if (kVector) {
+      zaza::lynIIRTowardsRowPerRow(row.data(), r.neighbour.data(), r.lanes.data(), kValues);
+    } else {
+      zaza::recursive_pass_detail::towardsRowReference(row.data(), r.neighbour.data(), r.lanes.data(), kValues);
+    }
     benchmark::ClobberMemory();
   }
   perNs(state, kValues);
 }
 BENCHMARK_TEMPLATE(BM_VerticalStep, true);
 BENCHMARK_TEMPLATE(BM_VerticalStep, false);
+
+// A whole upward pass over the 8-lane image and vertical weights of a 12 MP luma chain
+// (24 MiB and 12 MiB, beyond the caches), each row's step with or without the next
+// step's rows fetched ahead (ahead:0/1), side by side.
+void BM_UpwardPass(benchmark::State& state) {
+  const bool ahead = state.range(0) != 0;
+  const int rows = 1478, n = 8 * 1006;
+  static std::vector<int16_t> img;
+  static std::vector<uint8_t> weights;
+  if (img.empty()) {
+    img.resize(static_cast<size_t>(rows) * n);
+    weights.resize(img.size());
+    for (size_t i = 0; i < img.size(); ++i) {
+      img[i] = static_cast<int16_t>((i * 7919) % 32641);
+      weights[i] = static_cast<uint8_t>(i * 31);
+    }
+  }
+  for (auto _ : state) {
+    for (int y = rows - 2; y >= 0; --y) {
+      int16_t* row = img.data() + static_cast<size_t>(y) * n;
+      const uint8_t* w = weights.data() + static_cast<size_t>(y) * n;
+      const bool next = ahead && y > 0;
+      zaza::lynIIRTowardsRowPerRow(row, row + n, w, n, next ? row - n : nullptr, next ? w - n : nullptr);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_UpwardPass)->ArgName("ahead")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Packing: eight tile rows interleaved, then widened.
 template <bool kVector>

@@ -33,6 +33,15 @@ void balanceLumaReference(unsigned char* dst, const unsigned char* anchor, const
   }
 }
 
+void balanceChromaReference(unsigned char* dst, const unsigned char* anchor, const unsigned char* denoised,
+                            const unsigned char* weightRow, unsigned int keepWeight, unsigned int mixWeight,
+                            unsigned int colStart, unsigned int colEnd) {
+  for (unsigned int x = colStart; x < colEnd; ++x) {
+    const unsigned a = temporalShare(keepWeight, weightRow[x >> 1]);
+    for (unsigned int c = 2 * x; c < 2 * x + 2; ++c) dst[c] = balance(dst[c], anchor[c], denoised[c], a, mixWeight);
+  }
+}
+
 }  // namespace final_mixing_detail
 
 void anchorAverageRow(unsigned char* dst, const unsigned char* anchor, unsigned int n) {
@@ -60,10 +69,13 @@ void balanceLumaRow(unsigned char* dst, const unsigned char* anchor, const unsig
 void balanceChromaRow(unsigned char* dst, const unsigned char* anchor, const unsigned char* denoised,
                       const unsigned char* weightRow, unsigned int keepWeight, unsigned int mixWeight,
                       unsigned int colStart, unsigned int colEnd) {
-  for (unsigned int x = colStart; x < colEnd; ++x) {
-    const unsigned a = temporalShare(keepWeight, weightRow[x >> 1]);
-    for (unsigned int c = 2 * x; c < 2 * x + 2; ++c) dst[c] = balance(dst[c], anchor[c], denoised[c], a, mixWeight);
-  }
+#if defined(ZAZA_FINAL_MIXING_AVX2) || defined(ZAZA_FINAL_MIXING_NEON)
+  if (colStart < colEnd)
+    balanceLumaRow(dst, anchor, denoised, weightRow, keepWeight, mixWeight, 2 * colStart, 2 * colEnd);
+#else
+  final_mixing_detail::balanceChromaReference(dst, anchor, denoised, weightRow, keepWeight, mixWeight, colStart,
+                                              colEnd);
+#endif
 }
 
 }  // namespace zaza

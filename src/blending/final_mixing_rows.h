@@ -21,6 +21,9 @@ void balanceLumaRow(unsigned char* dst, const unsigned char* anchor, const unsig
                     unsigned int colStart, unsigned int colEnd);
 
 // V,U pairs colStart .. colEnd - 1 of an interleaved row, both bytes of each pair.
+// Byte 2x + c of pair x takes weight-map column x >> 1 = (2x + c) >> 2: the luma rule on
+// the row's bytes, so the vector paths are the luma ones over bytes 2 colStart ..
+// 2 colEnd - 1.
 void balanceChromaRow(unsigned char* dst, const unsigned char* anchor, const unsigned char* denoised,
                       const unsigned char* weightRow, unsigned int keepWeight, unsigned int mixWeight,
                       unsigned int colStart, unsigned int colEnd);
@@ -33,6 +36,9 @@ void anchorAverageReference(unsigned char* dst, const unsigned char* anchor, uns
 void balanceLumaReference(unsigned char* dst, const unsigned char* anchor, const unsigned char* denoised,
                           const unsigned char* weightRow, unsigned int keepWeight, unsigned int mixWeight,
                           unsigned int colStart, unsigned int colEnd);
+void balanceChromaReference(unsigned char* dst, const unsigned char* anchor, const unsigned char* denoised,
+                            const unsigned char* weightRow, unsigned int keepWeight, unsigned int mixWeight,
+                            unsigned int colStart, unsigned int colEnd);
 
 #if defined(__AVX2__)
 #define ZAZA_FINAL_MIXING_AVX2 1

@@ -1,21 +1,30 @@
 #include "blending/noise_estimation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
+
+#include "blending/noise_sample_rows.h"
 
 namespace zaza {
 namespace {
 
-constexpr int kBins = 256;
+constexpr int kBins = kDifferenceBins;
 
 // Adds |frame - reference| of every grid sample to histogram row `row`.
 void countDifferences(const cv::Mat& frame, const cv::Mat& reference, cv::Mat& hist, int row) {
-  int* counts = hist.ptr<int>(row);
+  std::array<int32_t, kDifferenceBanks * kBins> banks{};
   for (int y = 0; y < reference.rows; y += 4) {
-    const uchar* a = frame.ptr<uchar>(y);
-    const uchar* b = reference.ptr<uchar>(y);
-    for (int x = 0; x < reference.cols; x += 4) ++counts[std::abs(a[x] - b[x])];
+    // The next grid row is fetched while this one is counted.
+    const bool ahead = y + 4 < reference.rows;
+    countSampledDifferencesPerRow(frame.ptr<uchar>(y), reference.ptr<uchar>(y), reference.cols, banks.data(),
+                                  ahead ? frame.ptr<uchar>(y + 4) : nullptr,
+                                  ahead ? reference.ptr<uchar>(y + 4) : nullptr);
+  }
+  int* counts = hist.ptr<int>(row);
+  for (int bank = 0; bank < kDifferenceBanks; ++bank) {
+    for (int k = 0; k < kBins; ++k) counts[k] += banks[static_cast<size_t>(bank * kBins + k)];
   }
 }
 

@@ -51,12 +51,15 @@ void lynIIRHorizontal2RowsPerRow(int16_t* row0, const uint8_t* weights0, int16_t
 #endif
 }
 
-void lynIIRTowardsRowPerRow(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n) {
+void lynIIRTowardsRowPerRow(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n,
+                            const int16_t* aheadRow, const uint8_t* aheadWeights) {
 #if defined(ZAZA_RECURSIVE_PASS_AVX2)
-  recursive_pass_detail::towardsRowAvx2(row, neighbour, weights, n);
+  recursive_pass_detail::towardsRowAvx2(row, neighbour, weights, n, aheadRow, aheadWeights);
 #elif defined(ZAZA_RECURSIVE_PASS_NEON)
-  recursive_pass_detail::towardsRowNeon(row, neighbour, weights, n);
+  recursive_pass_detail::towardsRowNeon(row, neighbour, weights, n, aheadRow, aheadWeights);
 #else
+  (void)aheadRow;
+  (void)aheadWeights;
   recursive_pass_detail::towardsRowReference(row, neighbour, weights, n);
 #endif
 }

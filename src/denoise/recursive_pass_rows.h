@@ -29,8 +29,12 @@ void lynIIRHorizontal2RowsPerRow(int16_t* row0, const uint8_t* weights0, int16_t
                                  int pixels, int channels);
 
 // Moves each of the n values of row towards the same value of neighbour, with the
-// weight of the same index: one step of a vertical pass.
-void lynIIRTowardsRowPerRow(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
+// weight of the same index: one step of a vertical pass. aheadRow and aheadWeights,
+// when not null, are the value and weight rows of the pass's next step (n values, n
+// weights): their lines are requested from memory while this row is stepped, which the
+// hardware does not do across the jump to the next row. A hint: they are not read.
+void lynIIRTowardsRowPerRow(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n,
+                            const int16_t* aheadRow = nullptr, const uint8_t* aheadWeights = nullptr);
 
 namespace recursive_pass_detail {
 
@@ -50,7 +54,8 @@ void towardsRowReference(int16_t* row, const int16_t* neighbour, const uint8_t* 
 void horizontalAvx2(int16_t* row, const uint8_t* weights, int pixels, int channels);
 void horizontal2RowsAvx2(int16_t* row0, const uint8_t* weights0, int16_t* row1, const uint8_t* weights1, int pixels,
                          int channels);
-void towardsRowAvx2(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
+void towardsRowAvx2(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n, const int16_t* aheadRow,
+                    const uint8_t* aheadWeights);
 #endif
 
 #if defined(__aarch64__) && !defined(ZAZA_SCALAR_ROWS)
@@ -58,7 +63,8 @@ void towardsRowAvx2(int16_t* row, const int16_t* neighbour, const uint8_t* weigh
 void horizontalNeon(int16_t* row, const uint8_t* weights, int pixels, int channels);
 void horizontal2RowsNeon(int16_t* row0, const uint8_t* weights0, int16_t* row1, const uint8_t* weights1, int pixels,
                          int channels);
-void towardsRowNeon(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n);
+void towardsRowNeon(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n, const int16_t* aheadRow,
+                    const uint8_t* aheadWeights);
 #endif
 
 }  // namespace recursive_pass_detail

@@ -79,9 +79,15 @@ void horizontal2RowsAvx2(int16_t* row0, const uint8_t* weights0, int16_t* row1, 
   }
 }
 
-void towardsRowAvx2(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n) {
+void towardsRowAvx2(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n, const int16_t* aheadRow,
+                    const uint8_t* aheadWeights) {
   int i = 0;
   for (; i + 16 <= n; i += 16) {
+    if (aheadRow != nullptr) {
+      // 32 bytes of values a step, a weight line every fourth.
+      _mm_prefetch(reinterpret_cast<const char*>(aheadRow + i), _MM_HINT_T0);
+      if ((i & 63) == 0) _mm_prefetch(reinterpret_cast<const char*>(aheadWeights + i), _MM_HINT_T0);
+    }
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(neighbour + i));
     const __m256i w = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i)));

@@ -65,9 +65,15 @@ void horizontal2RowsNeon(int16_t* row0, const uint8_t* weights0, int16_t* row1, 
   }
 }
 
-void towardsRowNeon(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n) {
+void towardsRowNeon(int16_t* row, const int16_t* neighbour, const uint8_t* weights, int n, const int16_t* aheadRow,
+                    const uint8_t* aheadWeights) {
   int i = 0;
   for (; i + 16 <= n; i += 16) {
+    if (aheadRow != nullptr) {
+      // 32 bytes of values a step, a weight line every fourth.
+      __builtin_prefetch(aheadRow + i);
+      if ((i & 63) == 0) __builtin_prefetch(aheadWeights + i);
+    }
     const uint8x16_t w = vld1q_u8(weights + i);
     const int16x8_t lo = step8(vld1q_s16(row + i), vld1q_s16(neighbour + i), scaledWeights(vget_low_u8(w)));
     const int16x8_t hi =

@@ -6,9 +6,14 @@ namespace zaza {
 
 namespace {
 
-// Moves row y of img towards row `from` with the weights of row `link`.
-void towardsRow(cv::Mat& img, const cv::Mat& weights, int channels, int y, int from, int link) {
-  lynIIRTowardsRowPerRow(img.ptr<int16_t>(y), img.ptr<int16_t>(from), weights.ptr<uint8_t>(link), img.cols * channels);
+// Moves row y of img towards row `from` with the weights of row `link`; the rows of
+// the pass's next step (row y + dy with the link row link + dy) are fetched meanwhile
+// when they exist.
+void towardsRow(cv::Mat& img, const cv::Mat& weights, int channels, int y, int from, int link, int dy) {
+  const int nextY = y + dy, nextLink = link + dy;
+  const bool ahead = nextY >= 0 && nextY < img.rows && nextLink >= 0 && nextLink < weights.rows;
+  lynIIRTowardsRowPerRow(img.ptr<int16_t>(y), img.ptr<int16_t>(from), weights.ptr<uint8_t>(link), img.cols * channels,
+                         ahead ? img.ptr<int16_t>(nextY) : nullptr, ahead ? weights.ptr<uint8_t>(nextLink) : nullptr);
 }
 
 }  // namespace
@@ -35,7 +40,7 @@ void RowOpIIRVertDown::perform(unsigned int row) {
   if (_img.cols == 0) return;
   const int first = 2 * static_cast<int>(row);
   for (int y = first == 0 ? 1 : first; y < first + 2 && y < _img.rows; ++y) {
-    towardsRow(_img, _alphaWt, _channels, y, y - 1, y - 1);
+    towardsRow(_img, _alphaWt, _channels, y, y - 1, y - 1, 1);
   }
 }
 
@@ -47,7 +52,7 @@ RowOpIIRVertUp::RowOpIIRVertUp(cv::Mat& img, cv::Mat& weights)
 
 void RowOpIIRVertUp::perform(unsigned int) {
   if (_img.cols == 0) return;
-  for (int y = _img.rows - 2; y >= 0; --y) towardsRow(_img, _alphaWt, _channels, y, y + 1, y);
+  for (int y = _img.rows - 2; y >= 0; --y) towardsRow(_img, _alphaWt, _channels, y, y + 1, y, -1);
 }
 
 }  // namespace zaza

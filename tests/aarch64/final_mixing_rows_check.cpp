@@ -1,4 +1,4 @@
-// The NEON paths of the final mixing's luma row kernels give the bytes of their scalar
+// The NEON paths of the final mixing's row kernels give the bytes of their scalar
 // definitions on random rows of every width 0 to 80 and at the extremes.
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@ namespace {
 
 TEST(FinalMixingRowsNeon, EqualTheReferenceOnRandomRows) {
   zaza_test::expectMixingRowsEqualTheReference(
-      {&final_mixing_detail::anchorAverageNeon, &final_mixing_detail::balanceLumaNeon});
+      {&final_mixing_detail::anchorAverageNeon, &final_mixing_detail::balanceLumaNeon, &balanceChromaRow});
 }
 
 TEST(FinalMixingRowsNeon, ExtremeValues) {
   zaza_test::expectMixingRowsAtTheExtremes(
-      {&final_mixing_detail::anchorAverageNeon, &final_mixing_detail::balanceLumaNeon});
+      {&final_mixing_detail::anchorAverageNeon, &final_mixing_detail::balanceLumaNeon, &balanceChromaRow});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// A vector path of the final mixing's luma row kernels against their scalar
-// definitions, on random rows of every width 0 to 80 (13 among them: one vector step
-// and a scalar tail), start offsets 0 to 3, every column range start 0 to 5, and
+// A vector path of the final mixing's row kernels against their scalar definitions, on
+// random rows of every width 0 to 80 (13 among them: one vector step and a scalar
+// tail; for chroma, pairs), start offsets 0 to 3, every column range start 0 to 5, and
 // weights over their whole ranges. Inputs hold exactly what the row needs, so the
 // address sanitizer sees a read past their end; outputs carry guard bytes that must
 // stay untouched. Shared by the AVX2 test and the AArch64 check of the NEON path; free
@@ -22,6 +22,9 @@ struct MixingRowKernels {
   void (*anchorAverage)(unsigned char*, const unsigned char*, unsigned int);
   void (*balanceLuma)(unsigned char*, const unsigned char*, const unsigned char*, const unsigned char*, unsigned int,
                       unsigned int, unsigned int, unsigned int);
+  // The chroma balancing as the library dispatches it (over the luma vector path).
+  void (*balanceChroma)(unsigned char*, const unsigned char*, const unsigned char*, const unsigned char*, unsigned int,
+                        unsigned int, unsigned int, unsigned int);
 };
 
 // `bytes` in an allocation of exactly offset + bytes.size().
@@ -61,6 +64,19 @@ inline void expectMixingRowsEqualTheReference(const MixingRowKernels& vec) {
         ASSERT_EQ(gotB, wantB) << "balancing, n " << n << " offset " << offset << " from " << colStart << " keep "
                                << keep << " mix " << mix;
       }
+
+      // n pairs of chroma, a weight column per two pairs.
+      const ExactBytes anchorVU(randomRow(rng, 2 * n), offset), denoisedVU(randomRow(rng, 2 * n), 3 - offset);
+      const ExactBytes weightsVU(randomRow(rng, (n + 1) / 2), offset);
+      for (unsigned colStart = 0; colStart <= 5 && colStart <= n; ++colStart) {
+        const unsigned keep = rng() % 33, mix = rng() % 33;
+        std::vector<unsigned char> wantC = randomRow(rng, 2 * n + 8), gotC = wantC;
+        detail::balanceChromaReference(wantC.data(), anchorVU.data, denoisedVU.data, weightsVU.data, keep, mix,
+                                       colStart, n);
+        vec.balanceChroma(gotC.data(), anchorVU.data, denoisedVU.data, weightsVU.data, keep, mix, colStart, n);
+        ASSERT_EQ(gotC, wantC) << "chroma balancing, n " << n << " offset " << offset << " from " << colStart
+                               << " keep " << keep << " mix " << mix;
+      }
     }
   }
 }
@@ -78,6 +94,10 @@ inline void expectMixingRowsAtTheExtremes(const MixingRowKernels& vec) {
           detail::balanceLumaReference(want.data(), row.data(), row.data(), weights.data(), keep, mix, 0, n);
           vec.balanceLuma(got.data(), row.data(), row.data(), weights.data(), keep, mix, 0, n);
           ASSERT_EQ(got, want) << int(v) << " " << int(d) << " " << keep << " " << mix;
+          std::vector<unsigned char> wantC(n, d), gotC(n, d);
+          detail::balanceChromaReference(wantC.data(), row.data(), row.data(), weights.data(), keep, mix, 0, n / 2);
+          vec.balanceChroma(gotC.data(), row.data(), row.data(), weights.data(), keep, mix, 0, n / 2);
+          ASSERT_EQ(gotC, wantC) << "chroma " << int(v) << " " << int(d) << " " << keep << " " << mix;
         }
       }
     }

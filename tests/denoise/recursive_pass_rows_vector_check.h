@@ -21,7 +21,7 @@ namespace zaza_test {
 struct RecursivePassRowKernels {
   void (*horizontal)(int16_t*, const uint8_t*, int, int);
   void (*horizontal2Rows)(int16_t*, const uint8_t*, int16_t*, const uint8_t*, int, int);
-  void (*towardsRow)(int16_t*, const int16_t*, const uint8_t*, int);
+  void (*towardsRow)(int16_t*, const int16_t*, const uint8_t*, int, const int16_t*, const uint8_t*);
 };
 
 inline void expectHorizontalRowsAgree(const RecursivePassRowKernels& vec, const std::vector<int16_t>& row,
@@ -51,9 +51,13 @@ inline void expectVerticalRowsAgree(const RecursivePassRowKernels& vec, const st
   const int n = static_cast<int>(row.size());
   PlacedRow<int16_t> got(row, atPageEnd, offset), want(row, atPageEnd, offset), b(neighbour, atPageEnd, offset);
   PlacedRow<uint8_t> w(weights, atPageEnd, offset);
-  vec.towardsRow(got.data(), b.data(), w.data(), n);
+  vec.towardsRow(got.data(), b.data(), w.data(), n, nullptr, nullptr);
   zaza::recursive_pass_detail::towardsRowReference(want.data(), b.data(), w.data(), n);
   ASSERT_EQ(0, std::memcmp(got.data(), want.data(), row.size() * sizeof(int16_t)));
+  // The rows fetched ahead (here the neighbour and the weights themselves) change nothing.
+  PlacedRow<int16_t> gotAhead(row, atPageEnd, offset);
+  vec.towardsRow(gotAhead.data(), b.data(), w.data(), n, b.data(), w.data());
+  ASSERT_EQ(0, std::memcmp(gotAhead.data(), want.data(), row.size() * sizeof(int16_t))) << "with rows ahead";
 }
 
 inline void expectRecursivePassRowsEqualTheReference(const RecursivePassRowKernels& vec) {
