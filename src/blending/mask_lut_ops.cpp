@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "blending/mask_rows.h"
 #include "engine/pixel_overlap.h"
 #include "engine/saturate.h"
 #include "engine/segment_lut.h"
@@ -52,10 +53,7 @@ RowOpThreshold::RowOpThreshold(const cv::Mat& src, unsigned char threshold, cv::
 }
 
 void RowOpThreshold::perform(unsigned int row) {
-  const uint8_t* s = _src.ptr<uint8_t>(row);
-  uint8_t* d = _dst.ptr<uint8_t>(row);
-  const uint8_t t = _threshold;
-  for (int x = 0; x < _src.cols; ++x) d[x] = s[x] > t ? 255 : 0;
+  lynThresholdPerRow(_src.ptr<uint8_t>(row), static_cast<unsigned int>(_src.cols), _threshold, _dst.ptr<uint8_t>(row));
 }
 
 RowOpAbsDiffLut::RowOpAbsDiffLut(const cv::Mat& srcA, const cv::Mat& srcB, const std::vector<unsigned char>& lut,
@@ -80,22 +78,26 @@ RowOpAbsDiffLut::RowOpAbsDiffLut(const cv::Mat& srcA, const cv::Mat& srcB, const
 
 void RowOpAbsDiffLut::perform(unsigned int row) {
   const int cols = _srcA.cols;
-  const uint8_t* a = _srcA.ptr<uint8_t>(row);
-  const uint8_t* b = _srcB.ptr<uint8_t>(row);
-  uint8_t* diff = _diffRing.store(row);
-  for (int x = 0; x < cols; ++x) diff[x] = static_cast<uint8_t>(std::abs(a[x] - b[x]));
+  lynAbsDiffPerRow(_srcA.ptr<uint8_t>(row), _srcB.ptr<uint8_t>(row), static_cast<unsigned int>(cols),
+                   _diffRing.store(row));
 
+  // Locals: the stores into the running map could otherwise alias every member read.
   const uint8_t* t = _diffRing.load(row);
   const int8_t* c = _mask.ptr<int8_t>(row);
   uint8_t* d = _dst.ptr<uint8_t>(row);
+  const uint8_t* lut = _lut.data();
+  const uint8_t* scaled = _scaled;
+  const float alpha = _alpha;
   for (int x = 0; x < cols; ++x) {
-    const uint8_t l = _lut[t[x]];
-    if (c[x] >= 0 || (l == 0 && c[x] != -1)) {
-      d[x] = _scaled[std::max(d[x], l)];
-    } else if (c[x] == -1) {
+    const uint8_t l = lut[t[x]];
+    const int8_t cls = c[x];
+    const uint8_t running = d[x];
+    if (cls >= 0 || (l == 0 && cls != -1)) {
+      d[x] = scaled[std::max(running, l)];
+    } else if (cls == -1) {
       d[x] = 255;
-    } else if (d[x] > l) {
-      d[x] = blendToward(d[x], l, _alpha);
+    } else if (running > l) {
+      d[x] = blendToward(running, l, alpha);
     } else {
       d[x] = l;
     }
