@@ -42,10 +42,12 @@ void columnSumsAvx2(const uint8_t* src, unsigned int width, uint32_t* colSums) {
   __m256i prefix = _mm256_setzero_si256();
   unsigned int x = 0;
   for (; x + 8 <= width; x += 8) {
-    const __m256i s = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x)));
-    prefix = _mm256_add_epi32(prefix8(s), prefix);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colSums + x), _mm256_add_epi32(load8(colSums + x), prefix));
-    prefix = _mm256_permutevar8x32_epi32(prefix, last);
+    const __m256i s = prefix8(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x))));
+    const __m256i sums = _mm256_add_epi32(s, prefix);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colSums + x), _mm256_add_epi32(load8(colSums + x), sums));
+    // The running prefix advances by the step's total, taken apart from it, so that one
+    // addition is all that each step waits for.
+    prefix = _mm256_add_epi32(prefix, _mm256_permutevar8x32_epi32(s, last));
   }
   columnSumsReference(src, x, width, static_cast<uint32_t>(_mm256_cvtsi256_si32(prefix)), colSums);
 }

@@ -48,11 +48,12 @@ void columnSumsNeon(const uint8_t* src, unsigned int width, uint32_t* colSums) {
   unsigned int x = 0;
   for (; x + 8 <= width; x += 8) {
     const uint16x8_t s = vmovl_u8(vld1_u8(src + x));
-    const uint32x4_t lo = vaddq_u32(prefix4(vmovl_u16(vget_low_u16(s))), prefix);
+    const uint32x4_t lo = prefix4(vmovl_u16(vget_low_u16(s)));
     const uint32x4_t hi = vaddq_u32(prefix4(vmovl_high_u16(s)), vdupq_laneq_u32(lo, 3));
-    vst1q_u32(colSums + x, vaddq_u32(vld1q_u32(colSums + x), lo));
-    vst1q_u32(colSums + x + 4, vaddq_u32(vld1q_u32(colSums + x + 4), hi));
-    prefix = vdupq_laneq_u32(hi, 3);
+    vst1q_u32(colSums + x, vaddq_u32(vld1q_u32(colSums + x), vaddq_u32(lo, prefix)));
+    vst1q_u32(colSums + x + 4, vaddq_u32(vld1q_u32(colSums + x + 4), vaddq_u32(hi, prefix)));
+    // The running prefix advances by the step's total, taken apart from it.
+    prefix = vaddq_u32(prefix, vdupq_laneq_u32(hi, 3));
   }
   columnSumsReference(src, x, width, vgetq_lane_u32(prefix, 0), colSums);
 }

@@ -22,15 +22,6 @@ void requireFullCurve(const std::vector<unsigned char>& lut, const char* who) {
   if (lut.size() < 256) throw std::invalid_argument(std::string(who) + ": the curve needs 256 entries");
 }
 
-uint8_t saturateToByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-// The pull of a running value d above the motion value l toward l, for the classes
-// at or below -2.
-uint8_t blendToward(uint8_t d, uint8_t l, float alpha) {
-  const float pull = (1.0f - alpha) * static_cast<float>(l);
-  return saturateToByte(truncToInt32(std::fma(alpha, static_cast<float>(d), pull)));
-}
-
 }  // namespace
 
 RowOpLUT::RowOpLUT(const cv::Mat& src, const std::vector<unsigned char>& lut, cv::Mat& dst)
@@ -73,7 +64,7 @@ RowOpAbsDiffLut::RowOpAbsDiffLut(const cv::Mat& srcA, const cv::Mat& srcB, const
   }
   dst.create(srcA.rows, srcA.cols, CV_8UC1);
   _dst = dst;
-  for (int v = 0; v < 256; ++v) _scaled[v] = saturateToByte(truncToInt32(alpha * static_cast<float>(v)));
+  motionFoldScaledTable(alpha, _scaled);
 }
 
 void RowOpAbsDiffLut::perform(unsigned int row) {
@@ -81,27 +72,8 @@ void RowOpAbsDiffLut::perform(unsigned int row) {
   lynAbsDiffPerRow(_srcA.ptr<uint8_t>(row), _srcB.ptr<uint8_t>(row), static_cast<unsigned int>(cols),
                    _diffRing.store(row));
 
-  // Locals: the stores into the running map could otherwise alias every member read.
-  const uint8_t* t = _diffRing.load(row);
-  const int8_t* c = _mask.ptr<int8_t>(row);
-  uint8_t* d = _dst.ptr<uint8_t>(row);
-  const uint8_t* lut = _lut.data();
-  const uint8_t* scaled = _scaled;
-  const float alpha = _alpha;
-  for (int x = 0; x < cols; ++x) {
-    const uint8_t l = lut[t[x]];
-    const int8_t cls = c[x];
-    const uint8_t running = d[x];
-    if (cls >= 0 || (l == 0 && cls != -1)) {
-      d[x] = scaled[std::max(running, l)];
-    } else if (cls == -1) {
-      d[x] = 255;
-    } else if (running > l) {
-      d[x] = blendToward(running, l, alpha);
-    } else {
-      d[x] = l;
-    }
-  }
+  lynMotionFoldPerRow(_diffRing.load(row), _mask.ptr<int8_t>(row), static_cast<unsigned int>(cols), _lut.data(),
+                      _scaled, _alpha, _dst.ptr<uint8_t>(row));
 }
 
 }  // namespace zaza

@@ -53,14 +53,16 @@ void absDiffIntegralAvx2(const uint8_t* frame, const uint8_t* anchor, unsigned i
     const __m128i f = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(frame + x));
     const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(anchor + x));
     const __m256i d = _mm256_cvtepu8_epi32(_mm_or_si128(_mm_subs_epu8(f, a), _mm_subs_epu8(a, f)));
-    prefix = _mm256_add_epi32(prefix8(d), prefix);
-    squarePrefix = _mm256_add_epi32(prefix8(_mm256_mullo_epi32(d, d)), squarePrefix);
-    const __m256 s = _mm256_add_ps(_mm256_loadu_ps(sumsAbove + x + 1), _mm256_cvtepi32_ps(prefix));
+    const __m256i step = prefix8(d), squareStep = prefix8(_mm256_mullo_epi32(d, d));
+    const __m256 s =
+        _mm256_add_ps(_mm256_loadu_ps(sumsAbove + x + 1), _mm256_cvtepi32_ps(_mm256_add_epi32(step, prefix)));
     _mm256_storeu_ps(sums + x + 1, s);
-    const __m256i q = _mm256_add_epi32(load8(squaresAbove + x + 1), squarePrefix);
+    const __m256i q = _mm256_add_epi32(load8(squaresAbove + x + 1), _mm256_add_epi32(squareStep, squarePrefix));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(squares + x + 1), q);
-    prefix = _mm256_permutevar8x32_epi32(prefix, last);
-    squarePrefix = _mm256_permutevar8x32_epi32(squarePrefix, last);
+    // The running prefixes advance by the step's totals, taken apart from them, so that
+    // one addition is all that each step waits for.
+    prefix = _mm256_add_epi32(prefix, _mm256_permutevar8x32_epi32(step, last));
+    squarePrefix = _mm256_add_epi32(squarePrefix, _mm256_permutevar8x32_epi32(squareStep, last));
   }
   absDiffIntegralColumns(frame, anchor, x, width, _mm256_cvtsi256_si32(prefix),
                          static_cast<uint32_t>(_mm256_cvtsi256_si32(squarePrefix)), sumsAbove, squaresAbove, sums,

@@ -52,20 +52,19 @@ void absDiffIntegralNeon(const uint8_t* frame, const uint8_t* anchor, unsigned i
   unsigned int x = 0;
   for (; x + 8 <= width; x += 8) {
     const uint16x8_t d = vmovl_u8(vabd_u8(vld1_u8(frame + x), vld1_u8(anchor + x)));
-    uint32x4_t lo = prefix4(vmovl_u16(vget_low_u16(d)));
-    uint32x4_t hi = vaddq_u32(prefix4(vmovl_high_u16(d)), vdupq_laneq_u32(lo, 3));
-    lo = vaddq_u32(lo, prefix);
-    hi = vaddq_u32(hi, prefix);
-    uint32x4_t sqLo = prefix4(vmull_u16(vget_low_u16(d), vget_low_u16(d)));
-    uint32x4_t sqHi = vaddq_u32(prefix4(vmull_high_u16(d, d)), vdupq_laneq_u32(sqLo, 3));
-    sqLo = vaddq_u32(sqLo, squarePrefix);
-    sqHi = vaddq_u32(sqHi, squarePrefix);
-    vst1q_f32(sums + x + 1, vaddq_f32(vld1q_f32(sumsAbove + x + 1), vcvtq_f32_s32(vreinterpretq_s32_u32(lo))));
-    vst1q_f32(sums + x + 5, vaddq_f32(vld1q_f32(sumsAbove + x + 5), vcvtq_f32_s32(vreinterpretq_s32_u32(hi))));
-    vst1q_u32(squares + x + 1, vaddq_u32(vld1q_u32(squaresAbove + x + 1), sqLo));
-    vst1q_u32(squares + x + 5, vaddq_u32(vld1q_u32(squaresAbove + x + 5), sqHi));
-    prefix = vdupq_laneq_u32(hi, 3);
-    squarePrefix = vdupq_laneq_u32(sqHi, 3);
+    const uint32x4_t lo = prefix4(vmovl_u16(vget_low_u16(d)));
+    const uint32x4_t hi = vaddq_u32(prefix4(vmovl_high_u16(d)), vdupq_laneq_u32(lo, 3));
+    const uint32x4_t sqLo = prefix4(vmull_u16(vget_low_u16(d), vget_low_u16(d)));
+    const uint32x4_t sqHi = vaddq_u32(prefix4(vmull_high_u16(d, d)), vdupq_laneq_u32(sqLo, 3));
+    const int32x4_t sumLo = vreinterpretq_s32_u32(vaddq_u32(lo, prefix));
+    const int32x4_t sumHi = vreinterpretq_s32_u32(vaddq_u32(hi, prefix));
+    vst1q_f32(sums + x + 1, vaddq_f32(vld1q_f32(sumsAbove + x + 1), vcvtq_f32_s32(sumLo)));
+    vst1q_f32(sums + x + 5, vaddq_f32(vld1q_f32(sumsAbove + x + 5), vcvtq_f32_s32(sumHi)));
+    vst1q_u32(squares + x + 1, vaddq_u32(vld1q_u32(squaresAbove + x + 1), vaddq_u32(sqLo, squarePrefix)));
+    vst1q_u32(squares + x + 5, vaddq_u32(vld1q_u32(squaresAbove + x + 5), vaddq_u32(sqHi, squarePrefix)));
+    // The running prefixes advance by the step's totals, taken apart from them.
+    prefix = vaddq_u32(prefix, vdupq_laneq_u32(hi, 3));
+    squarePrefix = vaddq_u32(squarePrefix, vdupq_laneq_u32(sqHi, 3));
   }
   absDiffIntegralColumns(frame, anchor, x, width, static_cast<int32_t>(vgetq_lane_u32(prefix, 0)),
                          vgetq_lane_u32(squarePrefix, 0), sumsAbove, squaresAbove, sums, squares);

@@ -11,8 +11,9 @@
 namespace {
 
 TEST(MaskRowsNeon, EqualTheReference) {
-  zaza_test::expectMaskRowsEqualTheReference(
-      {&zaza::mask_rows_detail::absDiffNeon, &zaza::mask_rows_detail::thresholdNeon});
+  zaza_test::expectMaskRowsEqualTheReference({&zaza::mask_rows_detail::absDiffNeon,
+                                              &zaza::mask_rows_detail::thresholdNeon,
+                                              &zaza::mask_rows_detail::motionFoldNeon});
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 
 #if defined(ZAZA_MASK_ROWS_AVX2)
 TEST(MaskRowsAvx2, EqualTheReference) {
-  zaza_test::expectMaskRowsEqualTheReference({&mask_rows_detail::absDiffAvx2, &mask_rows_detail::thresholdAvx2});
+  zaza_test::expectMaskRowsEqualTheReference(
+      {&mask_rows_detail::absDiffAvx2, &mask_rows_detail::thresholdAvx2, &mask_rows_detail::motionFoldAvx2});
 }
 #endif
 
