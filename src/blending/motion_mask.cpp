@@ -66,9 +66,10 @@ void lynComputeMotionMask(const cv::Mat& guide, const cv::Mat& frame, const cv::
                           cv::Mat& highVarianceMarker) {
   checkImages(guide, frame, anchor, motionAccum, highVarianceMarker);
 
-  // Curves. The difference image and its integral images are built row by row inside
-  // the classification, so the "absdiff" and "integral" intervals keep their places in
-  // the timing lines and hold the curves and nothing.
+  // Curves. The difference and its integral images are built row by row inside the
+  // classification (a 16-row ring, no image-sized integrals): the "absdiff" interval of
+  // the timing lines holds the curves alone, the "integral" interval is empty, and the
+  // classification loop's line covers the difference and the integral rows too.
   const int64_t t0 = cv::getTickCount();
   const std::vector<unsigned char> brightnessLut = generateLutBrightening(useBrighteningCurve, meanShift);
   const std::vector<unsigned char> motion = stretchedCurve(motionCurve(curveCentre, curveSoftness), curveGain);
