@@ -1,8 +1,9 @@
 // The motion-mask row operations on a quarter frame of a 4000 x 3000 capture
 // (1000 x 750): the two-stage box blur on the pool and on the calling thread alone, for
 // kernels of the sizes of the guide, adaptive and final blurs, OpenCV's box filter on
-// one thread for scale, the lookup, difference-fold and threshold operations, and the
-// whole mask of one frame (a later frame's and a first frame's).
+// one thread for scale, the lookup, difference-fold and threshold operations, the chain
+// of one mask's operations on the pool and on one thread, and the whole mask of one
+// frame (a later frame's and a first frame's).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -105,6 +106,38 @@ void BM_LookupAndFold(benchmark::State& state) {
   setPixelRate(state);
 }
 BENCHMARK(BM_LookupAndFold)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The chain of operations of one frame's mask (lookup, difference fold, adaptive blur
+// 82 x 82, threshold, final blur 15 x 15) on the pool and, Arg 1, on the calling thread
+// alone: what the schedule costs over the rows' own work.
+void BM_MaskChain(benchmark::State& state) {
+  const cv::Mat frame = noise(kQuarterHeight, kQuarterWidth), guide = noise(kQuarterHeight, kQuarterWidth);
+  cv::Mat classes(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0));
+  classes(cv::Rect(100, 100, 300, 200)).setTo(255);
+  classes(cv::Rect(500, 400, 200, 200)).setTo(128);
+  cv::Mat bright, running(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0)), smoothed, mask;
+  cv::Mat adaptiveStage1, finalStage1;
+  std::vector<unsigned char> curve(256);
+  for (int i = 0; i < 256; ++i) curve[i] = static_cast<unsigned char>(i < 8 ? 0 : 255 - i);
+  for (auto _ : state) {
+    OperationPipeline p;
+    p.addOperation<RowOpLUT>(frame, curve, bright);
+    p.addOperation<RowOpAbsDiffLut>(guide, bright, curve, running, classes, 0.5f);
+    p.addOperation<RowOpBlurS1>(running, cv::Size(82, 82), adaptiveStage1);
+    p.addOperation<RowOpBlurS2>(adaptiveStage1, cv::Size(82, 82), smoothed);
+    p.addOperation<RowOpThreshold>(smoothed, static_cast<unsigned char>(1), mask);
+    p.addOperation<RowOpBlurS1>(mask, cv::Size(15, 15), finalStage1);
+    p.addOperation<RowOpBlurS2>(finalStage1, cv::Size(15, 15), mask);
+    if (state.range(0) != 0) {
+      p.runSequential();
+    } else {
+      p.run();
+    }
+    benchmark::DoNotOptimize(mask.data);
+  }
+  setPixelRate(state);
+}
+BENCHMARK(BM_MaskChain)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The mask of one frame at the settings of a first registered frame, deghosting
 // strength 0.5 and noise sigma 2, with the phases of its own timing lines as counters
