@@ -1,14 +1,11 @@
 #include "blending/mask_lut_ops.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "blending/mask_rows.h"
 #include "engine/pixel_overlap.h"
-#include "engine/saturate.h"
 #include "engine/segment_lut.h"
 
 namespace zaza {
