@@ -15,7 +15,8 @@
 // summed), the peak resident memory of its iterations, a hash of everything the host
 // receives, so that a change of output bytes shows, and one of the registration's
 // decisions alone (each frame's valid rectangle and whether it was rejected for
-// blending); the recipe's run reports the library's time over its own.
+// blending), and the time of the first frame's motion mask beside the mean of the
+// later ones; the recipe's run reports the library's time over its own.
 //
 // BM_BurstAgainstRecipe runs the two alternately on the same burst, one of each per
 // iteration (the first of the pair alternating), so that both see the same load, and
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <opencv2/calib3d.hpp>
@@ -186,6 +188,36 @@ std::map<int, LibraryResult>& libraryResults() {
   return m;
 }
 
+// The per-frame mask lines of one process call: "Total" (the whole mask), "integral"
+// and the classification loop, for the first registered frame and summed over the
+// later ones (the stage's own "Total" line has no tabs before the name).
+struct MaskTimes {
+  double first[3] = {0, 0, 0};
+  double later[3] = {0, 0, 0};
+  int laterCount = 0;
+};
+MaskTimes maskTimesOf(const zaza_test::LogCapture& log) {
+  const char* const labels[] = {"\t\tlynComputeMotionMask: Total: ", "lynComputeMotionMask: integral: ",
+                                "lynComputeMotionMask: Total: fLoopStop "};
+  MaskTimes t;
+  int frame = -1;
+  for (const zaza_test::LogLine& l : log.lines()) {
+    for (int k = 0; k < 3; ++k) {
+      const size_t at = l.message.find(labels[k]);
+      if (at == std::string::npos || (k == 0 && l.message.find("fLoopStop") != std::string::npos)) continue;
+      const double v = std::atof(l.message.c_str() + at + std::strlen(labels[k]));
+      if (k == 1) ++frame;  // "integral" comes first in each frame's block
+      if (frame == 0) {
+        t.first[k] += v;
+      } else if (frame > 0) {
+        t.later[k] += v;
+        if (k == 1) ++t.laterCount;
+      }
+    }
+  }
+  return t;
+}
+
 std::string roadOf(const zaza_test::LogCapture& log) {
   const std::vector<zaza_test::LogLine> net = log.find("Net blend confidence");
   if (net.empty()) return "skip";
@@ -233,6 +265,12 @@ void BM_ZazaBurst(benchmark::State& state) {
     seconds += static_cast<double>(cv::getTickCount() - t0) / cv::getTickFrequency();
     for (size_t i = 0; i < std::size(labels); ++i) ms[names[i]] += loggedSum(log, labels[i]);
     filterCalls += static_cast<double>(log.find("DTF Y+VU: ").size());
+    const MaskTimes masks = maskTimesOf(log);
+    const char* const maskNames[] = {"mask_", "mask_integral_", "mask_loop_"};
+    for (int k = 0; k < 3; ++k) {
+      ms[std::string(maskNames[k]) + "first_ms"] += masks.first[k];
+      ms[std::string(maskNames[k]) + "later_ms"] += masks.laterCount > 0 ? masks.later[k] / masks.laterCount : 0.0;
+    }
     road = roadOf(log);
     rejected = log.find("Rejecting this frame for blending").size();
   }

@@ -1,13 +1,19 @@
 // The motion-mask row operations on a quarter frame of a 4000 x 3000 capture
 // (1000 x 750): the two-stage box blur on the pool and on the calling thread alone, for
 // kernels of the sizes of the guide, adaptive and final blurs, OpenCV's box filter on
-// one thread for scale, the lookup, difference-fold and threshold operations, and the
-// whole mask of one frame.
+// one thread for scale, the lookup, difference-fold and threshold operations, the chain
+// of one mask's operations on the pool and on one thread, and the whole mask of one
+// frame (a later frame's and a first frame's).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "blending/box_blur.h"
 #include "blending/mask_lut_ops.h"
@@ -101,24 +107,83 @@ void BM_LookupAndFold(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupAndFold)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The chain of operations of one frame's mask (lookup, difference fold, adaptive blur
+// 82 x 82, threshold, final blur 15 x 15) on the pool and, Arg 1, on the calling thread
+// alone: what the schedule costs over the rows' own work.
+void BM_MaskChain(benchmark::State& state) {
+  const cv::Mat frame = noise(kQuarterHeight, kQuarterWidth), guide = noise(kQuarterHeight, kQuarterWidth);
+  cv::Mat classes(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0));
+  classes(cv::Rect(100, 100, 300, 200)).setTo(255);
+  classes(cv::Rect(500, 400, 200, 200)).setTo(128);
+  cv::Mat bright, running(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0)), smoothed, mask;
+  cv::Mat adaptiveStage1, finalStage1;
+  std::vector<unsigned char> curve(256);
+  for (int i = 0; i < 256; ++i) curve[i] = static_cast<unsigned char>(i < 8 ? 0 : 255 - i);
+  for (auto _ : state) {
+    OperationPipeline p;
+    p.addOperation<RowOpLUT>(frame, curve, bright);
+    p.addOperation<RowOpAbsDiffLut>(guide, bright, curve, running, classes, 0.5f);
+    p.addOperation<RowOpBlurS1>(running, cv::Size(82, 82), adaptiveStage1);
+    p.addOperation<RowOpBlurS2>(adaptiveStage1, cv::Size(82, 82), smoothed);
+    p.addOperation<RowOpThreshold>(smoothed, static_cast<unsigned char>(1), mask);
+    p.addOperation<RowOpBlurS1>(mask, cv::Size(15, 15), finalStage1);
+    p.addOperation<RowOpBlurS2>(finalStage1, cv::Size(15, 15), mask);
+    if (state.range(0) != 0) {
+      p.runSequential();
+    } else {
+      p.run();
+    }
+    benchmark::DoNotOptimize(mask.data);
+  }
+  setPixelRate(state);
+}
+BENCHMARK(BM_MaskChain)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // The mask of one frame at the settings of a first registered frame, deghosting
-// strength 0.5 and noise sigma 2; the running map and marker carry over between
-// iterations as they do between frames.
+// strength 0.5 and noise sigma 2, with the phases of its own timing lines as counters
+// (ms per call). Arg 0: later frames, the running map and marker carrying over between
+// iterations as they do between frames. Arg 1: the first frame of a process call: a
+// fresh running map, marker and mask each time, and the allocator's free memory handed
+// back to the system first, as it is when a process call begins, so that what the mask
+// allocates is touched for the first time.
 void BM_MotionMaskOfOneFrame(benchmark::State& state) {
+  const bool first = state.range(0) != 0;
   const cv::Mat anchor = noise(kQuarterHeight, kQuarterWidth);
   cv::Mat frame = anchor.clone();
   noise(200, 300).copyTo(frame(cv::Rect(400, 300, 300, 200)));
   const cv::Mat guide = anchor.clone();
   cv::Mat mask, motionAccum(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0));
   cv::Mat marker(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(128));
-  zaza_test::LogCapture quiet;
+  zaza_test::LogCapture log;
   for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      mask.release();
+      motionAccum = cv::Mat(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0));
+      marker = cv::Mat(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(128));
+      log.clear();
+#if defined(__GLIBC__)
+      malloc_trim(0);
+#endif
+      state.ResumeTiming();
+    }
     lynComputeMotionMask(guide, frame, anchor, 0.0f, mask, 10.67f, 2.0f, 2.0f * 0.25f * 0.001f, 25.0f, 1, 0.015f, true,
                          1.3f, 2.0f, motionAccum, 1.3f, 0.78f, 3.83f, 0.5f, marker);
     benchmark::DoNotOptimize(mask.data);
   }
+  const char* const phases[][2] = {{"absdiff: ", "absdiff_ms"},
+                                   {"integral: ", "integral_ms"},
+                                   {"fLoopStop  ", "loop_ms"},
+                                   {"OLD lynComputeMotionMask: ", "pipeline_ms"}};
+  const std::vector<zaza_test::LogLine> calls = log.find("fLoopStop");
+  for (const auto& phase : phases) {
+    double sum = 0;
+    for (const zaza_test::LogLine& l : log.find(phase[0]))
+      sum += std::atof(l.message.c_str() + l.message.find(phase[0]) + std::strlen(phase[0]));
+    state.counters[phase[1]] = calls.empty() ? 0.0 : sum / static_cast<double>(calls.size());
+  }
   setPixelRate(state);
 }
-BENCHMARK(BM_MotionMaskOfOneFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MotionMaskOfOneFrame)->ArgName("first")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

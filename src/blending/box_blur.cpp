@@ -64,13 +64,8 @@ RowOpBlurS1::RowOpBlurS1(cv::Mat& src, cv::Size ksize, cv::Mat& dst)
 
 void RowOpBlurS1::perform(unsigned int row) {
   const int W = _src.cols;
-  const uint8_t* s = _src.ptr<uint8_t>(row);
   uint32_t* I = _colSums.ptr<uint32_t>();
-  uint32_t p = 0;
-  for (int x = 0; x < W; ++x) {
-    p += s[x];
-    I[x] += p;
-  }
+  lynBoxBlurColumnSumsPerRow(_src.ptr<uint8_t>(row), static_cast<unsigned int>(W), I);
   horizontalWindowSums(I, W, _ksize.width / 2, _dst.ptr<uint32_t>(row & _ringMask));
 }
 

@@ -3,6 +3,14 @@
 namespace zaza {
 namespace box_blur_detail {
 
+void columnSumsReference(const uint8_t* src, unsigned int from, unsigned int width, uint32_t prefix,
+                         uint32_t* colSums) {
+  for (unsigned int x = from; x < width; ++x) {
+    prefix += src[x];
+    colSums[x] += prefix;
+  }
+}
+
 void windowSumsReference(const uint32_t* plusA, const uint32_t* minusA, const uint32_t* plusB, const uint32_t* minusB,
                          unsigned int width, uint32_t* sums) {
   for (unsigned int j = 0; j < width; ++j) {
@@ -25,6 +33,16 @@ void scaleReference(const uint32_t* sums, unsigned int width, int shift, int16_t
 }
 
 }  // namespace box_blur_detail
+
+void lynBoxBlurColumnSumsPerRow(const uint8_t* src, unsigned int width, uint32_t* colSums) {
+#if defined(ZAZA_BOX_BLUR_AVX2)
+  box_blur_detail::columnSumsAvx2(src, width, colSums);
+#elif defined(ZAZA_BOX_BLUR_NEON)
+  box_blur_detail::columnSumsNeon(src, width, colSums);
+#else
+  box_blur_detail::columnSumsReference(src, 0, width, 0, colSums);
+#endif
+}
 
 void lynBoxBlurWindowSumsPerRow(const uint32_t* plusA, const uint32_t* minusA, const uint32_t* plusB,
                                 const uint32_t* minusB, unsigned int width, uint32_t* sums) {

@@ -1,11 +1,15 @@
-// Row kernels of the box blur's second stage: the window sums of one output row as
-// differences of running-sum rows, and their scaling to 8 bits. Free of OpenCV, so
-// that the AArch64 check builds them on their own.
+// Row kernels of the box blur: the running column sums of the first stage, the window
+// sums of one row as differences of running-sum rows, and their scaling to 8 bits.
+// Free of OpenCV, so that the AArch64 check builds them on their own.
 #pragma once
 
 #include <cstdint>
 
 namespace zaza {
+
+// colSums[x] += src[0] + ... + src[x] for x < width, modulo 2^32: adds a source row's
+// inclusive prefix sums to the running sums of the rows before it.
+void lynBoxBlurColumnSumsPerRow(const uint8_t* src, unsigned int width, uint32_t* colSums);
 
 // sums[j] = plusA[j] - minusA[j] + plusB[j] - minusB[j] for j < width, modulo 2^32;
 // plusB and minusB may each be null, leaving their term out.
@@ -19,13 +23,17 @@ void lynBoxBlurScalePerRow(const uint32_t* sums, unsigned int width, int shift, 
 
 namespace box_blur_detail {
 
-// The scalar definitions, which the vector paths reproduce.
+// The scalar definitions, which the vector paths reproduce. The column sums take the
+// prefix of the columns before `from` as `prefix`, so that the vector paths finish a
+// row with them.
+void columnSumsReference(const uint8_t* src, unsigned int from, unsigned int width, uint32_t prefix, uint32_t* colSums);
 void windowSumsReference(const uint32_t* plusA, const uint32_t* minusA, const uint32_t* plusB, const uint32_t* minusB,
                          unsigned int width, uint32_t* sums);
 void scaleReference(const uint32_t* sums, unsigned int width, int shift, int16_t mult, uint8_t* dst);
 
 #if defined(__AVX2__)
 #define ZAZA_BOX_BLUR_AVX2 1
+void columnSumsAvx2(const uint8_t* src, unsigned int width, uint32_t* colSums);
 void windowSumsAvx2(const uint32_t* plusA, const uint32_t* minusA, const uint32_t* plusB, const uint32_t* minusB,
                     unsigned int width, uint32_t* sums);
 void scaleAvx2(const uint32_t* sums, unsigned int width, int shift, int16_t mult, uint8_t* dst);
@@ -33,6 +41,7 @@ void scaleAvx2(const uint32_t* sums, unsigned int width, int shift, int16_t mult
 
 #if defined(__aarch64__)
 #define ZAZA_BOX_BLUR_NEON 1
+void columnSumsNeon(const uint8_t* src, unsigned int width, uint32_t* colSums);
 void windowSumsNeon(const uint32_t* plusA, const uint32_t* minusA, const uint32_t* plusB, const uint32_t* minusB,
                     unsigned int width, uint32_t* sums);
 void scaleNeon(const uint32_t* sums, unsigned int width, int shift, int16_t mult, uint8_t* dst);

@@ -1,7 +1,8 @@
 // AVX2 paths of the box blur's row kernels, 8 columns per step and the rest by the
-// scalar definitions. The scaling narrows the saturated sums to 16 bits and uses the
-// rounding multiply-high (q * mult + 2^14) >> 15, which equals (2 * q * mult + 2^15) >> 16,
-// then narrows with unsigned saturation: the scalar formula exactly.
+// scalar definitions. The column sums take the prefix of 8 source bytes in two in-lane
+// shifts and one carry across the 128-bit halves, plus the running prefix. The scaling narrows the saturated sums to 16
+// bits and uses the rounding multiply-high (q * mult + 2^14) >> 15, which equals (2 * q * mult + 2^15) >> 16, then
+// narrows with unsigned saturation: the scalar formula exactly.
 #include "blending/box_blur_rows.h"
 
 #if defined(ZAZA_BOX_BLUR_AVX2)
@@ -27,7 +28,29 @@ unsigned int windowSumsSteps(const uint32_t* plusA, const uint32_t* minusA, cons
   return j;
 }
 
+// The inclusive prefix sums of eight 32-bit lanes.
+inline __m256i prefix8(__m256i x) {
+  x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
+  x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
+  return _mm256_add_epi32(x, _mm256_shuffle_epi32(_mm256_permute2x128_si256(x, x, 0x08), 0xFF));
+}
+
 }  // namespace
+
+void columnSumsAvx2(const uint8_t* src, unsigned int width, uint32_t* colSums) {
+  const __m256i last = _mm256_set1_epi32(7);
+  __m256i prefix = _mm256_setzero_si256();
+  unsigned int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i s = prefix8(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x))));
+    const __m256i sums = _mm256_add_epi32(s, prefix);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colSums + x), _mm256_add_epi32(load8(colSums + x), sums));
+    // The running prefix advances by the step's total, taken apart from it, so that one
+    // addition is all that each step waits for.
+    prefix = _mm256_add_epi32(prefix, _mm256_permutevar8x32_epi32(s, last));
+  }
+  columnSumsReference(src, x, width, static_cast<uint32_t>(_mm256_cvtsi256_si32(prefix)), colSums);
+}
 
 void windowSumsAvx2(const uint32_t* plusA, const uint32_t* minusA, const uint32_t* plusB, const uint32_t* minusB,
                     unsigned int width, uint32_t* sums) {

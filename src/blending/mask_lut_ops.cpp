@@ -1,13 +1,11 @@
 #include "blending/mask_lut_ops.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "blending/mask_rows.h"
 #include "engine/pixel_overlap.h"
-#include "engine/saturate.h"
 #include "engine/segment_lut.h"
 
 namespace zaza {
@@ -19,15 +17,6 @@ unsigned int rowsOf(const cv::Mat& m) { return m.rows > 0 ? static_cast<unsigned
 // The curves are indexed by a byte: a shorter one would be read past its end.
 void requireFullCurve(const std::vector<unsigned char>& lut, const char* who) {
   if (lut.size() < 256) throw std::invalid_argument(std::string(who) + ": the curve needs 256 entries");
-}
-
-uint8_t saturateToByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-// The pull of a running value d above the motion value l toward l, for the classes
-// at or below -2.
-uint8_t blendToward(uint8_t d, uint8_t l, float alpha) {
-  const float pull = (1.0f - alpha) * static_cast<float>(l);
-  return saturateToByte(truncToInt32(std::fma(alpha, static_cast<float>(d), pull)));
 }
 
 }  // namespace
@@ -52,10 +41,7 @@ RowOpThreshold::RowOpThreshold(const cv::Mat& src, unsigned char threshold, cv::
 }
 
 void RowOpThreshold::perform(unsigned int row) {
-  const uint8_t* s = _src.ptr<uint8_t>(row);
-  uint8_t* d = _dst.ptr<uint8_t>(row);
-  const uint8_t t = _threshold;
-  for (int x = 0; x < _src.cols; ++x) d[x] = s[x] > t ? 255 : 0;
+  lynThresholdPerRow(_src.ptr<uint8_t>(row), static_cast<unsigned int>(_src.cols), _threshold, _dst.ptr<uint8_t>(row));
 }
 
 RowOpAbsDiffLut::RowOpAbsDiffLut(const cv::Mat& srcA, const cv::Mat& srcB, const std::vector<unsigned char>& lut,
@@ -75,31 +61,16 @@ RowOpAbsDiffLut::RowOpAbsDiffLut(const cv::Mat& srcA, const cv::Mat& srcB, const
   }
   dst.create(srcA.rows, srcA.cols, CV_8UC1);
   _dst = dst;
-  for (int v = 0; v < 256; ++v) _scaled[v] = saturateToByte(truncToInt32(alpha * static_cast<float>(v)));
+  motionFoldScaledTable(alpha, _scaled);
 }
 
 void RowOpAbsDiffLut::perform(unsigned int row) {
   const int cols = _srcA.cols;
-  const uint8_t* a = _srcA.ptr<uint8_t>(row);
-  const uint8_t* b = _srcB.ptr<uint8_t>(row);
-  uint8_t* diff = _diffRing.store(row);
-  for (int x = 0; x < cols; ++x) diff[x] = static_cast<uint8_t>(std::abs(a[x] - b[x]));
+  lynAbsDiffPerRow(_srcA.ptr<uint8_t>(row), _srcB.ptr<uint8_t>(row), static_cast<unsigned int>(cols),
+                   _diffRing.store(row));
 
-  const uint8_t* t = _diffRing.load(row);
-  const int8_t* c = _mask.ptr<int8_t>(row);
-  uint8_t* d = _dst.ptr<uint8_t>(row);
-  for (int x = 0; x < cols; ++x) {
-    const uint8_t l = _lut[t[x]];
-    if (c[x] >= 0 || (l == 0 && c[x] != -1)) {
-      d[x] = _scaled[std::max(d[x], l)];
-    } else if (c[x] == -1) {
-      d[x] = 255;
-    } else if (d[x] > l) {
-      d[x] = blendToward(d[x], l, _alpha);
-    } else {
-      d[x] = l;
-    }
-  }
+  lynMotionFoldPerRow(_diffRing.load(row), _mask.ptr<int8_t>(row), static_cast<unsigned int>(cols), _lut.data(),
+                      _scaled, _alpha, _dst.ptr<uint8_t>(row));
 }
 
 }  // namespace zaza

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <opencv2/imgproc.hpp>
 #include <stdexcept>
 #include <vector>
 
@@ -67,26 +66,24 @@ void lynComputeMotionMask(const cv::Mat& guide, const cv::Mat& frame, const cv::
                           cv::Mat& highVarianceMarker) {
   checkImages(guide, frame, anchor, motionAccum, highVarianceMarker);
 
-  // Curves and the difference image.
+  // Curves. The difference and its integral images are built row by row inside the
+  // classification (a 16-row ring, no image-sized integrals): the "absdiff" interval of
+  // the timing lines holds the curves alone, the "integral" interval is empty, and the
+  // classification loop's line covers the difference and the integral rows too.
   const int64_t t0 = cv::getTickCount();
   const std::vector<unsigned char> brightnessLut = generateLutBrightening(useBrighteningCurve, meanShift);
   const std::vector<unsigned char> motion = stretchedCurve(motionCurve(curveCentre, curveSoftness), curveGain);
   const int maxdim = std::max(frame.rows, frame.cols);
-  cv::Mat absDiff;
-  cv::absdiff(frame, anchor, absDiff);
   const int64_t t1 = cv::getTickCount();
-
-  cv::Mat diffSums, diffSquareSums;
-  cv::integral(absDiff, diffSums, diffSquareSums, CV_32F, -1);
   const int64_t t2 = cv::getTickCount();
 
-  // Variance classes of the raw difference.
-  cv::Mat classImage(guide.rows, guide.cols, CV_8UC1, cv::Scalar(0));
+  // Variance classes of the raw difference (every pixel of the class image written).
+  cv::Mat classImage;
   const int64_t t3 = cv::getTickCount();
   const VarianceThresholds thresholds = varianceThresholds(noiseSigma, lowVarianceFactor, highVarianceFactor);
   const MotionMaskKernels kernels = motionMaskKernels(maxdim, frameBlurScale, maskBlurDivisor, finalBlurFactor);
   const int64_t highVarianceCount =
-      classifyWindowVariances(diffSums, diffSquareSums, varianceGain, thresholds, classImage, highVarianceMarker);
+      classifyWindowVariances(frame, anchor, varianceGain, thresholds, classImage, highVarianceMarker);
   const int64_t t4 = cv::getTickCount();
   const int32_t adaptive = adaptiveKernel(kernels.base, highVarianceCount, frame.rows, frame.cols);
   const int64_t t5 = cv::getTickCount();

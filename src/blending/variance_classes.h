@@ -1,7 +1,7 @@
 // The variance classification of the mask of one frame: every pixel whose 15 x 15
-// window lies inside the absolute-difference image gets a class from the window's
-// sample variance against two thresholds proportional to the noise variance, and may
-// lower its high-variance marker.
+// window lies inside the absolute difference of frame and anchor gets a class from the
+// window's sample variance against two thresholds proportional to the noise variance,
+// and may lower its high-variance marker.
 #pragma once
 
 #include <cstdint>
@@ -34,14 +34,17 @@ inline uint8_t markerAfter(float v, const VarianceThresholds& t, uint8_t marker)
   return marker;
 }
 
-// Classifies every centre (y, x) with 7 <= y <= H - 9 and 7 <= x <= W - 9 of an H x W
-// difference image, from its integral images (sums: (H + 1) x (W + 1) CV_32FC1,
-// squareSums: the same size, CV_64FC1). The window of (y, x) covers rows y - 7 .. y + 7
-// and columns x - 7 .. x + 7; its variance is the unbiased sample variance (the sum in
-// single precision, the squares in double) times varianceGain. Writes each centre's
-// class into `classes` and updates its marker pixel; other pixels are left alone.
-// Returns how many centres were classified 128 or 255.
-int64_t classifyWindowVariances(const cv::Mat& sums, const cv::Mat& squareSums, float varianceGain,
+// Classifies every centre (y, x) with 7 <= y <= H - 9 and 7 <= x <= W - 9 of the H x W
+// difference |frame - anchor| (frame and anchor CV_8UC1 of one size). The window of
+// (y, x) covers rows y - 7 .. y + 7 and columns x - 7 .. x + 7; its variance is the
+// unbiased sample variance times varianceGain, its sum taken from single-precision
+// integral sums (those of cv::integral, rounding included) and its squares exact. The
+// integral rows are built as the centre rows advance, in a ring of 16 rows, so no
+// image-sized integral is ever held. Creates `classes` at the frame's size and writes
+// every pixel: the centres' classes, 0 elsewhere; updates the centres' marker pixels
+// (marker at least the frame's size) and leaves the others alone. Returns how many
+// centres were classified 128 or 255.
+int64_t classifyWindowVariances(const cv::Mat& frame, const cv::Mat& anchor, float varianceGain,
                                 const VarianceThresholds& thresholds, cv::Mat& classes, cv::Mat& marker);
 
 }  // namespace zaza

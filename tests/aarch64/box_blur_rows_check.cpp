@@ -11,8 +11,9 @@
 namespace {
 
 TEST(BoxBlurRowsNeon, EqualTheReference) {
-  zaza_test::expectBoxBlurRowsEqualTheReference(
-      {&zaza::box_blur_detail::windowSumsNeon, &zaza::box_blur_detail::scaleNeon});
+  zaza_test::expectBoxBlurRowsEqualTheReference({&zaza::box_blur_detail::columnSumsNeon,
+                                                 &zaza::box_blur_detail::windowSumsNeon,
+                                                 &zaza::box_blur_detail::scaleNeon});
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST(BoxBlurRows, ScaleRoundsAndSaturates) {
 
 #if defined(ZAZA_BOX_BLUR_AVX2)
 TEST(BoxBlurRowsAvx2, EqualTheReference) {
-  zaza_test::expectBoxBlurRowsEqualTheReference({&box_blur_detail::windowSumsAvx2, &box_blur_detail::scaleAvx2});
+  zaza_test::expectBoxBlurRowsEqualTheReference(
+      {&box_blur_detail::columnSumsAvx2, &box_blur_detail::windowSumsAvx2, &box_blur_detail::scaleAvx2});
 }
 #endif
 

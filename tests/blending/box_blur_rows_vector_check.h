@@ -1,5 +1,6 @@
 // A vector path of the box blur's row kernels against their scalar definitions: every
-// width 0 to 70 at start offsets 0 to 3, every term pattern of the window sums, and the
+// width 0 to 70 at start offsets 0 to 3, running column sums of any 32 bits (so that
+// they wrap) under rows of any bytes, every term pattern of the window sums, and the
 // scaling over every shift of the blur's kernels with sums across the whole 32-bit
 // range (those that saturate at 32767 included) and any 16-bit factor. Shared by the
 // AVX2 test and the AArch64 check of the NEON path; free of OpenCV.
@@ -16,6 +17,7 @@
 namespace zaza_test {
 
 struct BoxBlurRowKernels {
+  void (*columnSums)(const uint8_t*, unsigned int, uint32_t*);
   void (*windowSums)(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, unsigned int, uint32_t*);
   void (*scale)(const uint32_t*, unsigned int, int, int16_t, uint8_t*);
 };
@@ -30,6 +32,14 @@ inline void expectBoxBlurRowsEqualTheReference(const BoxBlurRowKernels& vec) {
   };
   for (unsigned width = 0; width <= 70; ++width) {
     for (unsigned offset = 0; offset < 4; ++offset) {
+      {
+        std::vector<uint8_t> src(width + 4);
+        for (uint8_t& v : src) v = static_cast<uint8_t>(offset == 1 ? 255 : rng());
+        std::vector<uint32_t> want = words(width), got = want;
+        detail::columnSumsReference(src.data() + offset, 0, width, 0, want.data() + offset);
+        vec.columnSums(src.data() + offset, width, got.data() + offset);
+        ASSERT_EQ(want, got) << "column sums, width " << width << " offset " << offset;
+      }
       const std::vector<uint32_t> a = words(width), b = words(width), c = words(width), d = words(width);
       for (int terms = 0; terms < 4; ++terms) {
         const uint32_t* plusB = (terms & 1) ? c.data() + offset : nullptr;

@@ -16,13 +16,41 @@ struct Classified {
   int64_t count;
 };
 
+// A difference image is the frame's difference from a black anchor.
 Classified classify(const cv::Mat& absDiff, float varianceGain, const VarianceThresholds& t, uint8_t markerStart) {
-  cv::Mat sums, squareSums;
+  Classified c;
+  c.classes = cv::Mat(absDiff.size(), CV_8UC1, cv::Scalar(77));  // every pixel is written
+  c.marker = cv::Mat(absDiff.size(), CV_8UC1, cv::Scalar(markerStart));
+  c.count =
+      classifyWindowVariances(absDiff, cv::Mat::zeros(absDiff.size(), CV_8UC1), varianceGain, t, c.classes, c.marker);
+  return c;
+}
+
+// The classification written plainly over whole integral images from cv::integral:
+// single-precision sums (which round once they pass 2^24) and double-precision squares.
+Classified classifyThroughCvIntegral(const cv::Mat& frame, const cv::Mat& anchor, float gain,
+                                     const VarianceThresholds& t, const cv::Mat& markerStart) {
+  cv::Mat absDiff, sums, squareSums;
+  cv::absdiff(frame, anchor, absDiff);
   cv::integral(absDiff, sums, squareSums, CV_32F, -1);
   Classified c;
-  c.classes = cv::Mat(absDiff.size(), CV_8UC1, cv::Scalar(0));
-  c.marker = cv::Mat(absDiff.size(), CV_8UC1, cv::Scalar(markerStart));
-  c.count = classifyWindowVariances(sums, squareSums, varianceGain, t, c.classes, c.marker);
+  c.classes = cv::Mat(frame.size(), CV_8UC1, cv::Scalar(0));
+  c.marker = markerStart.clone();
+  c.count = 0;
+  for (int y = 7; y <= frame.rows - 9; ++y) {
+    for (int x = 7; x <= frame.cols - 9; ++x) {
+      const int top = y - 7, bottom = y + 8, left = x - 7, right = x + 8;
+      const float s = ((sums.at<float>(top, left) + sums.at<float>(bottom, right)) - sums.at<float>(top, right)) -
+                      sums.at<float>(bottom, left);
+      const double q = ((squareSums.at<double>(top, left) + squareSums.at<double>(bottom, right)) -
+                        squareSums.at<double>(top, right)) -
+                       squareSums.at<double>(bottom, left);
+      const float v = static_cast<float>((q + static_cast<double>((s * s) / -225.0f)) / 224.0) * gain;
+      c.classes.at<uchar>(y, x) = varianceClass(v, t);
+      c.count += c.classes.at<uchar>(y, x) != 0;
+      c.marker.at<uchar>(y, x) = markerAfter(v, t, c.marker.at<uchar>(y, x));
+    }
+  }
   return c;
 }
 
@@ -60,7 +88,7 @@ TEST(VarianceClasses, ClassAndMarkerOfAWindowVariance) {
 // One impulse of height a inside the only window of a 16 x 16 difference image: the
 // window's sample variance is a^2 / 225, so the impulse sets the class and marker of
 // centre (7, 7) through the whole formula (markers start at 200).
-TEST(VarianceClasses, ImpulseVarianceThroughTheIntegralImages) {
+TEST(VarianceClasses, ImpulseVarianceThroughTheWholeFormula) {
   const VarianceThresholds t = varianceThresholds(3.0f, 1.75f, 5.75f);
   const struct {
     int a;  // variance a^2 / 225
@@ -113,6 +141,48 @@ TEST(VarianceClasses, OnlyCentresWithAWholeWindowAreClassified) {
     }
     EXPECT_EQ(0, low.count);
     EXPECT_EQ(evaluated, zero.count) << s.rows << "x" << s.cols;
+  }
+}
+
+// Frames large and bright enough that the single-precision integral sums round (a
+// 1003 x 760 difference of up to 255 sums to about 2^27), textured so that all three
+// classes and every marker rule occur, at odd sizes and on views with a row stride of
+// their own: the same classes, markers and count as the classification over
+// cv::integral's whole images, in frames that differ from the anchor on both sides.
+TEST(VarianceClasses, EqualTheClassificationOverCvIntegral) {
+  const struct {
+    int rows, cols;
+    float gain, sigma;
+  } cases[] = {{760, 1003, 1.3f, 9.0f}, {47, 61, 1.0f, 12.0f}, {16, 16, 1.0f, 1.0f}, {300, 40, 0.7f, 30.0f}};
+  cv::RNG rng(5);
+  for (const auto& c : cases) {
+    cv::Mat anchorBase(c.rows + 2, c.cols + 5, CV_8UC1), frameBase(c.rows + 2, c.cols + 5, CV_8UC1);
+    rng.fill(anchorBase, cv::RNG::UNIFORM, 0, 256);
+    // Smooth and rough patches of the frame: some windows of small variance, some large.
+    cv::Mat spread(anchorBase.size(), CV_8UC1);
+    for (int y = 0; y < spread.rows; ++y) {
+      for (int x = 0; x < spread.cols; ++x) spread.at<uchar>(y, x) = static_cast<uchar>(((x / 23 + y / 17) % 4) * 60);
+    }
+    rng.fill(frameBase, cv::RNG::UNIFORM, 0, 256);
+    frameBase = frameBase.mul(spread, 1.0 / 255.0) + anchorBase.mul(255 - spread, 1.0 / 255.0);
+    frameBase.row(c.rows / 2).setTo(255);
+    const cv::Rect view(3, 1, c.cols, c.rows);
+    const cv::Mat frame = frameBase(view), anchor = anchorBase(view);
+    cv::Mat markerStart(c.rows, c.cols, CV_8UC1);
+    rng.fill(markerStart, cv::RNG::UNIFORM, 0, 256);
+    const VarianceThresholds t = varianceThresholds(c.sigma, 1.75f, 5.75f);
+
+    const Classified want = classifyThroughCvIntegral(frame, anchor, c.gain, t, markerStart);
+    Classified got;
+    got.marker = markerStart.clone();
+    got.count = classifyWindowVariances(frame, anchor, c.gain, t, got.classes, got.marker);
+    EXPECT_EQ(0, cv::norm(want.classes, got.classes, cv::NORM_INF)) << c.rows << "x" << c.cols;
+    EXPECT_EQ(0, cv::norm(want.marker, got.marker, cv::NORM_INF)) << c.rows << "x" << c.cols;
+    EXPECT_EQ(want.count, got.count) << c.rows << "x" << c.cols;
+    // Every class occurs in the largest frame, so each rule was taken there.
+    if (c.cols > 1000) {
+      for (int cls : {0, 128, 255}) EXPECT_LT(0, cv::countNonZero(got.classes == cls)) << cls;
+    }
   }
 }
 
