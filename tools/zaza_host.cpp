@@ -115,8 +115,10 @@ void checkInputsExist(const std::vector<std::string>& paths) {
 
 Burst loadImages(const std::vector<std::string>& paths) {
   Burst burst;
+  std::vector<std::string> notes;
   for (const std::string& p : paths) {
-    const cv::Mat bgr = zaza_host::readBurstImage(p);
+    const zaza_host::BurstImage image = zaza_host::readBurstImage(p);
+    const cv::Mat& bgr = image.bgr;
     if (!burst.frames.empty() && bgr.size() != burst.frames[0].y.size()) {
       throw std::runtime_error(p + ": size " + std::to_string(bgr.cols) + "x" + std::to_string(bgr.rows) +
                                " differs from the first image's " + std::to_string(burst.frames[0].y.cols) + "x" +
@@ -124,9 +126,14 @@ Burst loadImages(const std::vector<std::string>& paths) {
     }
     burst.frames.push_back(zaza_test::bgrToNv21(bgr));
     burst.names.push_back(p);
+    if (!image.metadataWarning.empty()) {
+      notes.push_back(p + ": the decoder warned about metadata only, the picture is whole (" + image.metadataWarning +
+                      ")");
+    }
   }
   std::printf("burst of %s, %dx%d\n", plural(paths.size(), "image file").c_str(), burst.frames[0].y.cols,
               burst.frames[0].y.rows);
+  for (const std::string& note : notes) std::printf("  %s\n", note.c_str());
   return burst;
 }
 
