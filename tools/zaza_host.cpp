@@ -515,6 +515,9 @@ int run(int argc, char** argv) {
   expectOk("Mfnrjmf9K6K5NQ",
            Mfnrjmf9K6K5NQ(instance.get(), opt.enableGyro, opt.imageRegDesc, opt.imageRegMode, opt.deghostingStrength,
                           opt.localMotionSmoothingStrength, opt.dtfYStrength, opt.dtfChromaStrength));
+  if (opt.enableGyro) {
+    std::printf("--gyro 1: the configuration entry only logs enablegyro; the run is the same as with 0\n");
+  }
   std::vector<int> order(burst.frames.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   if (opt.sharpness) order = selectBySharpness(instance.get(), burst);

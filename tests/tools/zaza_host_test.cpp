@@ -132,9 +132,10 @@ TEST_F(ZazaHostTest, RefusedCommandLineExitsTwoNamingOptionAndRangeBeforeAnyWork
       {{"--seed", "18446744073709551616"}, "0 to 18446744073709551615"},
       {{"--mode", "2"}, "0 or 1"},
       {{"--gyro", "0.5"}, "0 or 1"},
-      {{"--dtf-y", "inf"}, "0 to 1"},
-      {{"--dtf-y", "-1"}, "0 to 1"},
-      {{"--dtf-chroma", "-0.5"}, "0 to 1"},
+      {{"--dtf-y", "inf"}, "0 or more"},
+      {{"--dtf-y", "-1"}, "0 or more"},
+      {{"--dtf-chroma", "-0.5"}, "0 or more"},
+      {{"--dtf-chroma", "1e39"}, "0 or more"},
       {{"--deghosting", "0.5x"}, "0 to 1"},
       {{"--deghosting", "1.5"}, "0 to 1"},
       {{"--smoothing", "1e39"}, "0 to 1"},
@@ -158,9 +159,9 @@ TEST_F(ZazaHostTest, RefusedCommandLineExitsTwoNamingOptionAndRangeBeforeAnyWork
 TEST_F(ZazaHostTest, HelpShowsEveryRangeAndExitsZero) {
   const ToolRun r = run({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* s :
-       {"--size", "1 to 16384", "--frames", "1 to 64", "--seed", "0 to 18446744073709551615", "--mode", "0 or 1",
-        "--dtf-chroma", "0 to 1", "--gyro", "only logged", "--help, -h", "--verbose, -v", "exit status"}) {
+  for (const char* s : {"--size", "1 to 16384", "--frames", "1 to 64", "--seed", "0 to 18446744073709551615", "--mode",
+                        "0 or 1", "--dtf-chroma", "0 or more", "--deghosting", "0 to 1", "--gyro", "only logged",
+                        "--help, -h", "--verbose, -v", "exit status"}) {
     EXPECT_NE(r.out.find(s), std::string::npos) << s;
   }
 }
@@ -432,7 +433,7 @@ TEST_F(ZazaHostTest, PartlyDecodableJpegExitsOneNamingTheFile) {
 // Each line says what the library did: frames it did not warp are "copied unwarped",
 // with no residual made up for them; the low road says why; a region too small for the
 // merge is named as such, not the good region reported beside it; a noiseless burst has
-// no PSNR to compare.
+// no PSNR to compare; a gyro flag is said to change nothing.
 TEST_F(ZazaHostTest, ReportLinesSayWhatTheLibraryDid) {
   struct Case {
     std::vector<std::string> args;
@@ -452,6 +453,10 @@ TEST_F(ZazaHostTest, ReportLinesSayWhatTheLibraryDid) {
       {{"--size", "64x48", "--frames", "3", "--noise", "0"},
        {"luma   RMS error anchor 0.000, merged ", "PSNR: no noise to measure"},
        {"inf"}},
+      // A filter strength above 1 is the library's to take.
+      {{"--size", "64x48", "--frames", "2", "--gyro", "1", "--dtf-y", "2"},
+       {"--gyro 1: the configuration entry only logs enablegyro; the run is the same as with 0"},
+       {}},
   };
   for (const Case& c : cases) {
     const ToolRun r = run(c.args);
