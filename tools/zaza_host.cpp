@@ -290,6 +290,12 @@ RegisteredFrame registerAndWrite(ZazaHandle handle, const Burst& burst, int anch
   return result;
 }
 
+// The roads by the net blend confidence in 1/32: from 4 on the merge ends with the
+// balancing (the middle road), from 28 on with one filter pass before it (the high
+// road); below 4 it averages with the anchor (the low road).
+constexpr int kBalancingMinSteps = 4;
+constexpr int kHighRoadMinSteps = 28;
+
 // What the merge started from, besides the frames: for the road's reasons.
 struct MergeFacts {
   size_t frames = 0;              // the anchor included
@@ -342,8 +348,8 @@ std::string roadName(const MergeFacts& m) {
   if (m.log.netBlend) {
     const int steps = m.log.netBlend->confidenceSteps;
     const std::string confidence = " (net blend confidence " + std::to_string(steps) + "/32)";
-    if (steps <= 3) return "low" + confidence + ": " + lowRoadReason(m);
-    if (steps >= 28) return "high" + confidence;
+    if (steps < kBalancingMinSteps) return "low" + confidence + ": " + lowRoadReason(m);
+    if (steps >= kHighRoadMinSteps) return "high" + confidence;
     return "middle" + confidence;
   }
   return "skip (little noise left after the averaging: not denoised)";
@@ -439,10 +445,12 @@ void mergeAndWrite(ZazaHandle handle, const Burst& burst, int anchor, const std:
                 why.empty() ? "no reason logged" : why.c_str());
   }
   if (log.netBlend && !log.anchorAlone && n > 1) {
-    std::printf(
-        "  the library's noise level after the averaging (noisesigma) %.3f, base weight of the temporal "
-        "result %d/32\n",
-        log.netBlend->residualSigma, log.netBlend->remappedSteps);
+    std::printf("  the library's noise level after the averaging (noisesigma) %.3f", log.netBlend->residualSigma);
+    // The base weight is the balancing's; the low road averages with the anchor instead.
+    if (log.netBlend->confidenceSteps >= kBalancingMinSteps) {
+      std::printf(", base weight of the temporal result %d/32", log.netBlend->remappedSteps);
+    }
+    std::printf("\n");
   }
   const double anchorNoise = roi.area() > 0 ? zaza_host::highPassNoiseSigma(a.y(roi)) : 0.0;
   if (log.netBlend && !log.anchorAlone && n > 1 && anchorNoise > 0 && log.netBlend->residualSigma > 3 * anchorNoise) {

@@ -211,8 +211,8 @@ TEST_F(ZazaHostTest, DefaultBurstWritesEveryFrameDecodableAndReportsTheMerge) {
   EXPECT_NE(r.out.find("mean residual misalignment"), std::string::npos) << r.out;
   for (const char* s :
        {"registered and warped", "merging 6 frames", "merge: status ZAZA_OK (0), good region x=", "blend confidence",
-        "frames blended",
-        "road: ", "in the process entry (the library's own time: ", "mean luma level in the good region",
+        "frames blended", "road: ", "base weight of the temporal result",
+        "in the process entry (the library's own time: ", "mean luma level in the good region",
         "noise estimate (MAD of a fine high-pass)", "wrote frame_merged.png", "wrote frame_merged_good_region.png"}) {
     EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
   }
@@ -445,7 +445,8 @@ TEST_F(ZazaHostTest, ReportLinesSayWhatTheLibraryDid) {
        {"copied unwarped (no acceptable homography), valid rect x=0 y=0 w=640 h=480 (the whole frame)",
         "residual misalignment after registration not measurable (ECC", "registered frames copied unwarped: ",
         "road: low (net blend confidence 0/32): ", "noisesigma is far above the anchor's own noise"},
-       {"accepted", "rejected", "px over 5 frames"}},
+       // The low road does not balance: no weight of the temporal result to give.
+       {"accepted", "rejected", "px over 5 frames", "base weight"}},
       {{"--size", "33x17", "--frames", "2"},
        {"good region x=0 y=0 w=32 h=16",
         "road: single frame (the good region of the burst, x=0 y=0 w=30 h=16, is below the 118 x 118"},
