@@ -58,11 +58,11 @@ std::function<bool(const std::string&, HostOptions&)> zeroOrOne(std::function<vo
   };
 }
 
-// A strength of the configuration: the library defines its effect from 0 to 1.
-std::function<bool(const std::string&, HostOptions&)> tuningValue(float HostOptions::*field) {
-  return [field](const std::string& s, HostOptions& o) {
+// A strength of the configuration, from 0 to `hi`.
+std::function<bool(const std::string&, HostOptions&)> tuningValue(float HostOptions::*field, double hi) {
+  return [field, hi](const std::string& s, HostOptions& o) {
     double v = 0;
-    if (!parseReal(s, kMinStrength, kMaxStrength, v)) return false;
+    if (!parseReal(s, kMinStrength, hi, v)) return false;
     o.*field = static_cast<float>(v);
     return true;
   };
@@ -79,6 +79,7 @@ std::function<bool(const std::string&, HostOptions&)> burstReal(double zaza_test
 
 const std::vector<Option>& options() {
   static const std::string kStrength = "a number from " + number(kMinStrength) + " to " + number(kMaxStrength);
+  static const std::string kFilterStrength = "a number of " + number(kMinStrength) + " or more (a finite float)";
   static const std::vector<Option> table = {
       {"configuration (the seven values of the configuration entry)", "--gyro", nullptr, "0|1", "0 or 1",
        "enablegyro: only logged by the configuration entry; the library\n"
@@ -94,30 +95,36 @@ const std::vector<Option>& options() {
        "current homography (default 0)",
        false, zeroOrOne([](HostOptions& o, int v) { o.imageRegMode = v; })},
       {nullptr, "--deghosting", nullptr, "D", kStrength,
-       "deghostingStrength, read by the merge's motion masks: larger\n"
-       "values mark motion at smaller differences from the anchor\n"
-       "(thresholds 16/(1+D), 1.75/(1+D)^2, 5.75/(1+D); difference weight\n"
-       "1 - D), so more of the frame keeps the anchor's content and less\n"
-       "noise is averaged away (default 0.5)",
-       false, tuningValue(&HostOptions::deghostingStrength)},
+       "deghostingStrength, read by the merge's motion masks. Larger values\n"
+       "lower the thresholds at which a frame's difference from the anchor\n"
+       "counts as motion (16/(1+D) for the brightness shift and the motion\n"
+       "curve, 1.75/(1+D)^2 and 5.75/(1+D) for the window variances) and\n"
+       "shrink the mask blurs, but also lower the weight 1 - D of the motion\n"
+       "carried from earlier frames into each mask (and, where the\n"
+       "difference varies little, of the frame's own): the two pull\n"
+       "opposite ways, so a larger D is not always stricter (default 0.5)",
+       false, tuningValue(&HostOptions::deghostingStrength, kMaxStrength)},
       {nullptr, "--smoothing", nullptr, "M", kStrength,
        "localMotionSmoothingStrength, as min((4 - D) M, 1.7): larger values\n"
        "lower the denoising's weight map where motion left few frames\n"
-       "(stronger spatial smoothing there) and give the denoised anchor\n"
-       "more of the final balancing (12 to 20 of 32); from 1.7/(4 - D) on\n"
-       "(0.49 at D 0.5) they change nothing more (default 0.5)",
-       false, tuningValue(&HostOptions::localMotionSmoothingStrength)},
-      {nullptr, "--dtf-y", nullptr, "S", kStrength,
+       "(stronger spatial smoothing there) and give the denoised anchor a\n"
+       "larger share (12 to 20 of 32, against the raw anchor) of the final\n"
+       "balancing's spatial estimate; from 1.7/(4 - D) on (0.49 at D 0.5)\n"
+       "they change nothing more (default 0.5)",
+       false, tuningValue(&HostOptions::localMotionSmoothingStrength, kMaxStrength)},
+      {nullptr, "--dtf-y", nullptr, "S", kFilterStrength,
        "dtfYStrength, read by the spatial denoising: its luma range sigma\n"
-       "is multiplied by 1 + S, and the second pass's mask is lifted by\n"
+       "is multiplied by 1 + S (on the high road from 29/32 on by less,\n"
+       "down to 1 + S/8 at 32/32), and the second pass's mask is lifted by\n"
        "128/(1 + the larger strength): larger values smooth across\n"
-       "stronger luma edges (default 0.5)",
-       false, tuningValue(&HostOptions::dtfYStrength)},
-      {nullptr, "--dtf-chroma", nullptr, "S", kStrength,
+       "stronger luma edges. The high road's range sigma is small, so\n"
+       "there values up to about 1 change little (default 0.5)",
+       false, tuningValue(&HostOptions::dtfYStrength, kMaxFilterStrength)},
+      {nullptr, "--dtf-chroma", nullptr, "S", kFilterStrength,
        "dtfChromaStrength: the same for the chroma range sigma; with a\n"
        "single frame a strength of 0 (either one) also scales the filter\n"
        "down to three quarters (default 0.5)",
-       false, tuningValue(&HostOptions::dtfChromaStrength)},
+       false, tuningValue(&HostOptions::dtfChromaStrength, kMaxFilterStrength)},
       {"run", "--sharpness", nullptr, nullptr, "", "select and order the burst by sharpness first", false,
        [](const std::string&, HostOptions& o) { return o.sharpness = true; }},
       {nullptr, "--out", nullptr, "DIR", "a folder name", "output folder, created when missing (default zaza_host_out)",

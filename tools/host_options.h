@@ -23,12 +23,14 @@ constexpr double kMaxRotation = 10;  // degrees
 constexpr double kMaxNoise = 64;     // luma sigma
 constexpr double kDefaultNoise = 6;  // luma sigma: enough for the merge to show plainly
 
-// The four strengths of the configuration (deghosting, local motion smoothing, luma
-// and chroma filter strength) are taken where the library defines their effect: a
-// blend weight of 1 - deghosting stays a weight, smoothing reaches its cap, and a
-// filter strength multiplies a range sigma by 1 + strength without shrinking it.
+// The four strengths of the configuration are taken where the library defines their
+// effect: deghosting and local motion smoothing from 0 to 1 (1 - deghosting is a
+// blend weight; smoothing has reached its cap well before 1), a filter strength from
+// 0 up, as far as a float goes (it multiplies a range sigma by 1 + strength, which
+// widens it and keeps widening it; a negative one narrows it, and -1 makes it vanish).
 constexpr double kMinStrength = 0;
 constexpr double kMaxStrength = 1;
+constexpr double kMaxFilterStrength = 3.4028234663852886e38;  // FLT_MAX
 
 // The synthetic burst the tool renders when given no options for it.
 inline zaza_test::BurstSettings defaultBurst() {

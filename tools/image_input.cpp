@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <opencv2/imgcodecs.hpp>
+#include <sstream>
 #include <stdexcept>
 
 namespace zaza_host {
@@ -66,7 +68,31 @@ std::string firstLine(const std::string& text) {
   return line;
 }
 
+// "libpng warning: gAMA: CRC error": a chunk name of four letters, the first in lower
+// case (an ancillary chunk), then a colon.
+bool ancillaryChunkWarning(const std::string& line) {
+  static const std::string kPrefix = "libpng warning: ";
+  if (line.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+  const std::string rest = line.substr(kPrefix.size());
+  if (rest.size() < 5 || rest[4] != ':') return false;
+  for (size_t i = 0; i < 4; ++i) {
+    if (!std::isalpha(static_cast<unsigned char>(rest[i]))) return false;
+  }
+  return std::islower(static_cast<unsigned char>(rest[0])) != 0;
+}
+
 }  // namespace
+
+bool onlyMetadataWarnings(const std::string& decoderText) {
+  std::istringstream lines(decoderText);
+  bool any = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    if (!ancillaryChunkWarning(line)) return false;
+    any = true;
+  }
+  return any;
+}
 
 bool isJpeg(const std::vector<uint8_t>& bytes) { return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
 
@@ -105,7 +131,7 @@ bool jpegComplete(const std::vector<uint8_t>& b) {
   }
 }
 
-cv::Mat readBurstImage(const std::string& path) {
+BurstImage readBurstImage(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -126,12 +152,15 @@ cv::Mat readBurstImage(const std::string& path) {
     if (!warning.empty()) why += " (" + firstLine(warning) + ")";
     throw std::runtime_error(why);
   }
-  if (!warning.empty()) {
-    // Whatever the decoder warns about, the image may not be the file's whole picture.
-    throw std::runtime_error("cannot read " + path + ": the decoder warned, the image may be read only partly (" +
-                             firstLine(warning) + ")");
+  BurstImage image{bgr, ""};
+  if (warning.empty()) return image;
+  if (onlyMetadataWarnings(warning)) {
+    image.metadataWarning = firstLine(warning);
+    return image;
   }
-  return bgr;
+  // Any other warning: the image may not be the file's whole picture.
+  throw std::runtime_error("cannot read " + path + ": the decoder warned, the image may be read only partly (" +
+                           firstLine(warning) + ")");
 }
 
 }  // namespace zaza_host

@@ -19,10 +19,22 @@ bool isJpeg(const std::vector<uint8_t>& bytes);
 // allowed; a file cut anywhere before it is not complete.
 bool jpegComplete(const std::vector<uint8_t>& bytes);
 
+// Whether every line a decoder wrote is a libpng warning about an ancillary chunk
+// ("libpng warning: iCCP: known incorrect sRGB profile"): such chunks carry colour
+// profiles, gamma, text and times, never pixels, so the picture is whole whatever
+// became of them.
+bool onlyMetadataWarnings(const std::string& decoderText);
+
+struct BurstImage {
+  cv::Mat bgr;
+  std::string metadataWarning;  // the first line of an ancillary-chunk warning, if any
+};
+
 // The image at `path` as 8-bit BGR: any image OpenCV decodes, alpha dropped, 16 bits
 // scaled to 8, grey repeated into the three channels. Throws std::runtime_error naming
 // the file when it cannot be read, does not decode, is a JPEG without its end, or
-// when the decoder warned while reading it (the warning is quoted).
-cv::Mat readBurstImage(const std::string& path);
+// when the decoder warned while reading it (the warning is quoted), unless every
+// warning concerned a PNG's metadata only.
+BurstImage readBurstImage(const std::string& path);
 
 }  // namespace zaza_host

@@ -115,8 +115,10 @@ void checkInputsExist(const std::vector<std::string>& paths) {
 
 Burst loadImages(const std::vector<std::string>& paths) {
   Burst burst;
+  std::vector<std::string> notes;
   for (const std::string& p : paths) {
-    const cv::Mat bgr = zaza_host::readBurstImage(p);
+    const zaza_host::BurstImage image = zaza_host::readBurstImage(p);
+    const cv::Mat& bgr = image.bgr;
     if (!burst.frames.empty() && bgr.size() != burst.frames[0].y.size()) {
       throw std::runtime_error(p + ": size " + std::to_string(bgr.cols) + "x" + std::to_string(bgr.rows) +
                                " differs from the first image's " + std::to_string(burst.frames[0].y.cols) + "x" +
@@ -124,9 +126,14 @@ Burst loadImages(const std::vector<std::string>& paths) {
     }
     burst.frames.push_back(zaza_test::bgrToNv21(bgr));
     burst.names.push_back(p);
+    if (!image.metadataWarning.empty()) {
+      notes.push_back(p + ": the decoder warned about metadata only, the picture is whole (" + image.metadataWarning +
+                      ")");
+    }
   }
   std::printf("burst of %s, %dx%d\n", plural(paths.size(), "image file").c_str(), burst.frames[0].y.cols,
               burst.frames[0].y.rows);
+  for (const std::string& note : notes) std::printf("  %s\n", note.c_str());
   return burst;
 }
 
@@ -283,6 +290,12 @@ RegisteredFrame registerAndWrite(ZazaHandle handle, const Burst& burst, int anch
   return result;
 }
 
+// The roads by the net blend confidence in 1/32: from 4 on the merge ends with the
+// balancing (the middle road), from 28 on with one filter pass before it (the high
+// road); below 4 it averages with the anchor (the low road).
+constexpr int kBalancingMinSteps = 4;
+constexpr int kHighRoadMinSteps = 28;
+
 // What the merge started from, besides the frames: for the road's reasons.
 struct MergeFacts {
   size_t frames = 0;              // the anchor included
@@ -335,8 +348,8 @@ std::string roadName(const MergeFacts& m) {
   if (m.log.netBlend) {
     const int steps = m.log.netBlend->confidenceSteps;
     const std::string confidence = " (net blend confidence " + std::to_string(steps) + "/32)";
-    if (steps <= 3) return "low" + confidence + ": " + lowRoadReason(m);
-    if (steps >= 28) return "high" + confidence;
+    if (steps < kBalancingMinSteps) return "low" + confidence + ": " + lowRoadReason(m);
+    if (steps >= kHighRoadMinSteps) return "high" + confidence;
     return "middle" + confidence;
   }
   return "skip (little noise left after the averaging: not denoised)";
@@ -432,10 +445,12 @@ void mergeAndWrite(ZazaHandle handle, const Burst& burst, int anchor, const std:
                 why.empty() ? "no reason logged" : why.c_str());
   }
   if (log.netBlend && !log.anchorAlone && n > 1) {
-    std::printf(
-        "  the library's noise level after the averaging (noisesigma) %.3f, base weight of the temporal "
-        "result %d/32\n",
-        log.netBlend->residualSigma, log.netBlend->remappedSteps);
+    std::printf("  the library's noise level after the averaging (noisesigma) %.3f", log.netBlend->residualSigma);
+    // The base weight is the balancing's; the low road averages with the anchor instead.
+    if (log.netBlend->confidenceSteps >= kBalancingMinSteps) {
+      std::printf(", base weight of the temporal result %d/32", log.netBlend->remappedSteps);
+    }
+    std::printf("\n");
   }
   const double anchorNoise = roi.area() > 0 ? zaza_host::highPassNoiseSigma(a.y(roi)) : 0.0;
   if (log.netBlend && !log.anchorAlone && n > 1 && anchorNoise > 0 && log.netBlend->residualSigma > 3 * anchorNoise) {
@@ -508,6 +523,9 @@ int run(int argc, char** argv) {
   expectOk("Mfnrjmf9K6K5NQ",
            Mfnrjmf9K6K5NQ(instance.get(), opt.enableGyro, opt.imageRegDesc, opt.imageRegMode, opt.deghostingStrength,
                           opt.localMotionSmoothingStrength, opt.dtfYStrength, opt.dtfChromaStrength));
+  if (opt.enableGyro) {
+    std::printf("--gyro 1: the configuration entry only logs enablegyro; the run is the same as with 0\n");
+  }
   std::vector<int> order(burst.frames.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   if (opt.sharpness) order = selectBySharpness(instance.get(), burst);

@@ -132,9 +132,10 @@ TEST_F(ZazaHostTest, RefusedCommandLineExitsTwoNamingOptionAndRangeBeforeAnyWork
       {{"--seed", "18446744073709551616"}, "0 to 18446744073709551615"},
       {{"--mode", "2"}, "0 or 1"},
       {{"--gyro", "0.5"}, "0 or 1"},
-      {{"--dtf-y", "inf"}, "0 to 1"},
-      {{"--dtf-y", "-1"}, "0 to 1"},
-      {{"--dtf-chroma", "-0.5"}, "0 to 1"},
+      {{"--dtf-y", "inf"}, "0 or more"},
+      {{"--dtf-y", "-1"}, "0 or more"},
+      {{"--dtf-chroma", "-0.5"}, "0 or more"},
+      {{"--dtf-chroma", "1e39"}, "0 or more"},
       {{"--deghosting", "0.5x"}, "0 to 1"},
       {{"--deghosting", "1.5"}, "0 to 1"},
       {{"--smoothing", "1e39"}, "0 to 1"},
@@ -158,9 +159,9 @@ TEST_F(ZazaHostTest, RefusedCommandLineExitsTwoNamingOptionAndRangeBeforeAnyWork
 TEST_F(ZazaHostTest, HelpShowsEveryRangeAndExitsZero) {
   const ToolRun r = run({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* s :
-       {"--size", "1 to 16384", "--frames", "1 to 64", "--seed", "0 to 18446744073709551615", "--mode", "0 or 1",
-        "--dtf-chroma", "0 to 1", "--gyro", "only logged", "--help, -h", "--verbose, -v", "exit status"}) {
+  for (const char* s : {"--size", "1 to 16384", "--frames", "1 to 64", "--seed", "0 to 18446744073709551615", "--mode",
+                        "0 or 1", "--dtf-chroma", "0 or more", "--deghosting", "0 to 1", "--gyro", "only logged",
+                        "--help, -h", "--verbose, -v", "exit status"}) {
     EXPECT_NE(r.out.find(s), std::string::npos) << s;
   }
 }
@@ -210,8 +211,8 @@ TEST_F(ZazaHostTest, DefaultBurstWritesEveryFrameDecodableAndReportsTheMerge) {
   EXPECT_NE(r.out.find("mean residual misalignment"), std::string::npos) << r.out;
   for (const char* s :
        {"registered and warped", "merging 6 frames", "merge: status ZAZA_OK (0), good region x=", "blend confidence",
-        "frames blended",
-        "road: ", "in the process entry (the library's own time: ", "mean luma level in the good region",
+        "frames blended", "road: ", "base weight of the temporal result",
+        "in the process entry (the library's own time: ", "mean luma level in the good region",
         "noise estimate (MAD of a fine high-pass)", "wrote frame_merged.png", "wrote frame_merged_good_region.png"}) {
     EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
   }
@@ -432,7 +433,7 @@ TEST_F(ZazaHostTest, PartlyDecodableJpegExitsOneNamingTheFile) {
 // Each line says what the library did: frames it did not warp are "copied unwarped",
 // with no residual made up for them; the low road says why; a region too small for the
 // merge is named as such, not the good region reported beside it; a noiseless burst has
-// no PSNR to compare.
+// no PSNR to compare; a gyro flag is said to change nothing.
 TEST_F(ZazaHostTest, ReportLinesSayWhatTheLibraryDid) {
   struct Case {
     std::vector<std::string> args;
@@ -444,7 +445,8 @@ TEST_F(ZazaHostTest, ReportLinesSayWhatTheLibraryDid) {
        {"copied unwarped (no acceptable homography), valid rect x=0 y=0 w=640 h=480 (the whole frame)",
         "residual misalignment after registration not measurable (ECC", "registered frames copied unwarped: ",
         "road: low (net blend confidence 0/32): ", "noisesigma is far above the anchor's own noise"},
-       {"accepted", "rejected", "px over 5 frames"}},
+       // The low road does not balance: no weight of the temporal result to give.
+       {"accepted", "rejected", "px over 5 frames", "base weight"}},
       {{"--size", "33x17", "--frames", "2"},
        {"good region x=0 y=0 w=32 h=16",
         "road: single frame (the good region of the burst, x=0 y=0 w=30 h=16, is below the 118 x 118"},
@@ -452,6 +454,10 @@ TEST_F(ZazaHostTest, ReportLinesSayWhatTheLibraryDid) {
       {{"--size", "64x48", "--frames", "3", "--noise", "0"},
        {"luma   RMS error anchor 0.000, merged ", "PSNR: no noise to measure"},
        {"inf"}},
+      // A filter strength above 1 is the library's to take.
+      {{"--size", "64x48", "--frames", "2", "--gyro", "1", "--dtf-y", "2"},
+       {"--gyro 1: the configuration entry only logs enablegyro; the run is the same as with 0"},
+       {}},
   };
   for (const Case& c : cases) {
     const ToolRun r = run(c.args);
