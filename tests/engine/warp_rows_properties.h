@@ -8,8 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
-#include <string>
 #include <vector>
 
 #include "engine/warp_rows.h"

@@ -70,13 +70,14 @@ Quality qualityInGoodRegion(const WholeBurstResult& r, const Nv21Frame& anchor, 
 }
 
 // A static scene merged from six handheld frames gains at least `lumaGain` dB over the
-// anchor against the clean anchor, in luma and, where asked, 3 dB in chroma. Where the
-// library blends the frames with a confidence of at least one half, the merge keeps
-// their brightness: its mean luma in the good region is within 0.3 levels of the clean
-// anchor's (registered frames that lost brightness would pull the average down). With
-// less confidence the merge is mostly the anchor's spatial denoising, which has a small
-// offset of its own (some -0.35 levels on the sanitizer builds' 640 x 360 frames at
-// noise 8).
+// anchor against the clean anchor, in luma and, where asked, 3 dB in chroma. The warp
+// keeps brightness: every registered frame's mean luma in the good region is within 0.1
+// levels of the clean anchor's, whatever road the merge takes (the first registered
+// frame is left out: the balancing writes the denoised anchor into its planes). Where
+// the library blends the frames with a confidence of at least one half, so does the
+// merge, within 0.3 levels. With less confidence the merge is mostly the anchor's
+// spatial denoising and the balancing, which truncate: some -0.35 levels on 640 x 360
+// frames at noise 8, the size the sanitizer builds run.
 void expectMergeGain(const zaza_test::SyntheticBurst& burst, cv::Size size, const std::string& what, double lumaGain,
                      bool chromaGain) {
   const WholeBurstResult r = zaza_test::runWholeBurst(burst.frames);
@@ -86,6 +87,12 @@ void expectMergeGain(const zaza_test::SyntheticBurst& burst, cv::Size size, cons
   EXPECT_GE(q.mergedY, q.anchorY + lumaGain) << what << ": luma " << q.anchorY << " -> " << q.mergedY;
   if (chromaGain) {
     EXPECT_GE(q.mergedVU, q.anchorVU + 3.0) << what << ": chroma " << q.anchorVU << " -> " << q.mergedVU;
+  }
+  const double cleanLevel = cv::mean(burst.cleanAnchor.y(r.roi()))[0];
+  for (size_t k = 1; k < r.registered.size(); ++k) {
+    const double level = cv::mean(r.registered[k].y(r.roi()))[0] - cleanLevel;
+    EXPECT_LE(std::fabs(level), 0.1) << what << ": registered frame " << k + 1 << "'s mean luma is " << level
+                                     << " levels from the clean anchor's";
   }
   if (r.blendConfidence >= 0.5f) {
     EXPECT_LE(std::fabs(q.levelY), 0.3) << what << ": the merge's mean luma is " << q.levelY
