@@ -1,8 +1,6 @@
 // Views and allocations of the filter's work images.
 #include "denoise/work_image.h"
 
-#include "denoise/work_image_allocator.h"
-
 namespace zaza {
 
 void ajustRoiToParentBuf(cv::Mat& m) {
@@ -18,8 +16,6 @@ void prepareWorkImage(cv::Mat& m, int rows, int cols, int type, WorkImageStart s
   if (m.dims == 2 && m.rows >= rows && m.cols >= cols && m.channels() == 8) {
     m = cv::Mat(m, cv::Rect(0, 0, cols, rows));
   } else {
-    // An image that brings an allocator of its own keeps it.
-    if (m.allocator == nullptr) m.allocator = workImageAllocator();
     m.create(rows, cols, type);
   }
 }

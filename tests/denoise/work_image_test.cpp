@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-
 #include "denoise/luma_gradients.h"
 #include "denoise/luma_layout.h"
-#include "denoise/work_image_allocator.h"
 
 namespace zaza {
 namespace {
@@ -116,45 +113,6 @@ TEST(WorkImage, LumaChainsReuseTheirBuffers) {
   EXPECT_NE(interleaved.data, first[0]);
   EXPECT_EQ(interleaved.size(), cv::Size(493, 546));
   EXPECT_TRUE(interleaved.isContinuous());
-}
-
-// Allocations of every size hold all their rows (first and last byte of each written and
-// read back) and are released whole; a large one comes from the work-image allocator on
-// a 2 MiB boundary (except where the address sanitizer keeps every block on its heap),
-// a small one from the default allocator, and an image that brings an allocator keeps
-// it.
-TEST(WorkImage, AllocationsHoldEveryRow) {
-  const struct {
-    int rows, cols;
-    bool large;
-  } cases[] = {{3, 5, false}, {1506, 1012, true}, {545, 1013, true}, {50, 1012, false}, {2049, 257, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols);
-    cv::Mat m;
-    prepareWorkImage(m, c.rows, c.cols, CV_16SC(8), WorkImageStart::kWholeAllocation);
-    ASSERT_EQ(m.size(), cv::Size(c.cols, c.rows));
-    ASSERT_NE(m.u, nullptr);
-    const bool own = m.u->currAllocator == workImageAllocator();
-    EXPECT_EQ(own, c.large && workImageMappings());
-    if (own) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(m.data) % (uintptr_t{2} << 20), 0u);
-    }
-    for (int y = 0; y < m.rows; ++y) {
-      m.ptr<int16_t>(y)[0] = static_cast<int16_t>(y);
-      m.ptr<int16_t>(y)[8 * m.cols - 1] = static_cast<int16_t>(-y);
-    }
-    cv::Mat view = m;  // the pixels stay while a header shares them
-    m.release();
-    for (int y = 0; y < view.rows; ++y) {
-      ASSERT_EQ(view.ptr<int16_t>(y)[0], y);
-      ASSERT_EQ(view.ptr<int16_t>(y)[8 * view.cols - 1], -y);
-    }
-  }
-
-  cv::Mat brought;
-  brought.allocator = cv::Mat::getDefaultAllocator();
-  prepareWorkImage(brought, 1506, 1012, CV_16SC(8), WorkImageStart::kWholeAllocation);
-  EXPECT_EQ(brought.u->currAllocator, cv::Mat::getDefaultAllocator());
 }
 
 }  // namespace
