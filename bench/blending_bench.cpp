@@ -1,8 +1,9 @@
 // The averaging and mixing stages of the process call on a 4000 x 3000 good region:
 // the masked temporal average of ten frames on the pool, its accumulate and normalise
-// row kernels on one thread (bytes of output per second), the weight map of ten and of
-// six masks on the calling thread, and both endings of the final mixing on their sixteen
-// threads, with their luma row kernels on one thread.
+// row kernels and its one-pass blend on one thread (bytes of output per second), the
+// weight map of ten and of six masks on the calling thread, the two noise estimates of
+// six frames on the calling thread, and both endings of the final mixing on their
+// sixteen threads, with their luma row kernels on one thread.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -13,6 +14,7 @@
 #include "blending/final_mixing_rows.h"
 #include "blending/masked_average.h"
 #include "blending/masked_average_rows.h"
+#include "blending/noise_estimation.h"
 
 namespace {
 
@@ -70,6 +72,39 @@ void BM_MaskedAverageRowKernels(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kWidth);
 }
 BENCHMARK(BM_MaskedAverageRowKernels);
+
+// The same output row in one pass over the ten frames' rows, as the stage runs it.
+void BM_MaskedAverageBlendRow(benchmark::State& state) {
+  const Burst& b = burst();
+  std::vector<uint16_t> recip(kWidth / 4, 1092);
+  std::vector<unsigned char> weights(kWidth / 4, 3), dst(kWidth);
+  const unsigned char* rows[kFrames];
+  const unsigned char* weightRows[kFrames];
+  for (int i = 0; i < kFrames; ++i) {
+    rows[i] = b.y[static_cast<size_t>(i)].ptr(7);
+    weightRows[i] = weights.data();
+  }
+  for (auto _ : state) {
+    blendWeightedPerRow(rows, weightRows, kFrames, kWidth, recip.data(), dst.data());
+    benchmark::DoNotOptimize(dst.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kWidth);
+}
+BENCHMARK(BM_MaskedAverageBlendRow);
+
+// The noise estimates of a 12 MP burst of six frames (72 MB of luma, more than the
+// last-level cache holds): argument 0 the residual noise of the blended result against
+// all six frames, 1 the burst's noise level of five frames against the anchor.
+void BM_NoiseEstimatesSixFrames(benchmark::State& state) {
+  const Burst& b = burst();
+  const std::vector<cv::Mat> crops(b.y.begin(), b.y.begin() + 6);
+  const cv::Mat& blended = b.y[9];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(state.range(0) == 0 ? estimateNoiseSigma(crops, blended)
+                                                 : getNoiseVarianceFromImageSet(crops));
+  }
+}
+BENCHMARK(BM_NoiseEstimatesSixFrames)->ArgName("image_set")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_WeightMapTenMasks(benchmark::State& state) {
   const Burst& b = burst();

@@ -52,7 +52,6 @@ RowOpAveUsingMotionMask::RowOpAveUsingMotionMask(const std::vector<cv::Mat>& fra
   checkInputs(_frameY, _frameVU, _masks);
   const int cols = _masks[0].cols;
   for (size_t i = 0; i < _masks.size(); ++i) _weightRings.emplace_back(kRingRows, cols, CV_8UC1);
-  _accRing = RowRing(kRingRows, 4 * cols, CV_16UC1);
   _recipRing = RowRing(kRingRows, cols, CV_16UC1);
   _weightSumRing = RowRing(kRingRows, cols, CV_8UC1);
   _recipTable = reciprocalTable();
@@ -90,12 +89,13 @@ void RowOpAveUsingMotionMask::_process(unsigned int maskRow) {
 
   // One output row of n bytes from the same row of every frame's plane.
   auto blendRow = [&](const std::vector<cv::Mat>& frames, cv::Mat& dst, int y, unsigned int n) {
-    uint16_t* acc = _accRing.store<uint16_t>(maskRow);
-    std::fill(acc, acc + n, 0);
+    const unsigned char* rows[kMaxFrames];
+    const unsigned char* weights[kMaxFrames];
     for (size_t i = 0; i < frames.size(); ++i) {
-      accumulateWeightedPerRow(frames[i].ptr(y), _weightRings[i].load(maskRow), n, acc);
+      rows[i] = frames[i].ptr(y);
+      weights[i] = _weightRings[i].load(maskRow);
     }
-    normaliseWeightedPerRow(acc, _recipRing.load<uint16_t>(maskRow), n, dst.ptr(y));
+    blendWeightedPerRow(rows, weights, frames.size(), n, _recipRing.load<uint16_t>(maskRow), dst.ptr(y));
   };
   const int lumaFirst = static_cast<int>(maskRow) * _rowsPerMaskRow;
   for (uint32_t k = 0; k < _lumaRowCount; ++k) {

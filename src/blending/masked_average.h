@@ -43,7 +43,6 @@ class RowOpAveUsingMotionMask : public RowOperationBase {
   std::vector<RowRing> _weightRings;  // per mask: the weights of a mask row
   cv::Mat _dstY;
   cv::Mat _dstVU;
-  RowRing _accRing;        // CV_16UC1, 4 x mask columns: the sums of one output row
   RowRing _recipRing;      // CV_16UC1: reciprocal of each mask pixel's weight sum
   RowRing _weightSumRing;  // CV_8UC1: weight sum of each mask pixel
   int32_t _rowsPerMaskRow;

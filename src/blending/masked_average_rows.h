@@ -5,6 +5,7 @@
 // 16 bits and normalised by a Q15 reciprocal of the weight sum. Free of OpenCV.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zaza {
@@ -22,6 +23,14 @@ void accumulateWeightedPerRow(const unsigned char* src, const unsigned char* wei
 // 16-bit (the product is never negative), for the n bytes of a row.
 void normaliseWeightedPerRow(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst);
 
+// One output row of n bytes from the same row of `frames` frames (1 to 10), in one
+// pass: dst[x] = min(255, (a * recip[x >> 2] + 16384) >> 15) with a the 16-bit sum over
+// frames i of weights[i][x >> 2] * src[i][x], the bytes that accumulating every frame
+// with accumulateWeightedPerRow and then normaliseWeightedPerRow give. The sums stay in
+// registers, and the frames' rows are read side by side.
+void blendWeightedPerRow(const unsigned char* const* src, const unsigned char* const* weights, size_t frames,
+                         unsigned int n, const uint16_t* recip, unsigned char* dst);
+
 namespace masked_average_detail {
 
 // The scalar definitions, which the vector paths reproduce: bytes x0 .. n - 1.
@@ -29,17 +38,23 @@ void accumulateReference(const unsigned char* src, const unsigned char* weights,
                          unsigned int x0 = 0);
 void normaliseReference(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst,
                         unsigned int x0 = 0);
+void blendReference(const unsigned char* const* src, const unsigned char* const* weights, size_t frames, unsigned int n,
+                    const uint16_t* recip, unsigned char* dst, unsigned int x0 = 0);
 
 #if defined(__AVX2__)
 #define ZAZA_MASKED_AVERAGE_AVX2 1
 void accumulateAvx2(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc);
 void normaliseAvx2(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst);
+void blendAvx2(const unsigned char* const* src, const unsigned char* const* weights, size_t frames, unsigned int n,
+               const uint16_t* recip, unsigned char* dst);
 #endif
 
 #if defined(__aarch64__)
 #define ZAZA_MASKED_AVERAGE_NEON 1
 void accumulateNeon(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc);
 void normaliseNeon(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst);
+void blendNeon(const unsigned char* const* src, const unsigned char* const* weights, size_t frames, unsigned int n,
+               const uint16_t* recip, unsigned char* dst);
 #endif
 
 }  // namespace masked_average_detail

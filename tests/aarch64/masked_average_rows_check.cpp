@@ -12,13 +12,21 @@ namespace zaza {
 namespace {
 
 TEST(MaskedAverageRowsNeon, EqualTheReferenceOnRandomRows) {
-  zaza_test::expectMaskedAverageRowsEqualTheReference(
-      {&masked_average_detail::accumulateNeon, &masked_average_detail::normaliseNeon});
+  zaza_test::expectMaskedAverageRowsEqualTheReference({&masked_average_detail::accumulateNeon,
+                                                       &masked_average_detail::normaliseNeon,
+                                                       &masked_average_detail::blendNeon});
 }
 
 TEST(MaskedAverageRowsNeon, ExtremeValues) {
-  zaza_test::expectMaskedAverageRowsAtTheExtremes(
-      {&masked_average_detail::accumulateNeon, &masked_average_detail::normaliseNeon});
+  zaza_test::expectMaskedAverageRowsAtTheExtremes({&masked_average_detail::accumulateNeon,
+                                                   &masked_average_detail::normaliseNeon,
+                                                   &masked_average_detail::blendNeon});
+}
+
+TEST(MaskedAverageRowsNeon, BlendEqualsTheReference) {
+  zaza_test::expectMaskedAverageBlendEqualsTheReference({&masked_average_detail::accumulateNeon,
+                                                         &masked_average_detail::normaliseNeon,
+                                                         &masked_average_detail::blendNeon});
 }
 
 }  // namespace

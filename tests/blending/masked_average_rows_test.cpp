@@ -12,13 +12,21 @@ namespace zaza {
 namespace {
 
 TEST(MaskedAverageRowsAvx2, EqualTheReferenceOnRandomRows) {
-  zaza_test::expectMaskedAverageRowsEqualTheReference(
-      {&masked_average_detail::accumulateAvx2, &masked_average_detail::normaliseAvx2});
+  zaza_test::expectMaskedAverageRowsEqualTheReference({&masked_average_detail::accumulateAvx2,
+                                                       &masked_average_detail::normaliseAvx2,
+                                                       &masked_average_detail::blendAvx2});
 }
 
 TEST(MaskedAverageRowsAvx2, ExtremeValues) {
-  zaza_test::expectMaskedAverageRowsAtTheExtremes(
-      {&masked_average_detail::accumulateAvx2, &masked_average_detail::normaliseAvx2});
+  zaza_test::expectMaskedAverageRowsAtTheExtremes({&masked_average_detail::accumulateAvx2,
+                                                   &masked_average_detail::normaliseAvx2,
+                                                   &masked_average_detail::blendAvx2});
+}
+
+TEST(MaskedAverageRowsAvx2, BlendEqualsTheReference) {
+  zaza_test::expectMaskedAverageBlendEqualsTheReference({&masked_average_detail::accumulateAvx2,
+                                                         &masked_average_detail::normaliseAvx2,
+                                                         &masked_average_detail::blendAvx2});
 }
 
 }  // namespace
