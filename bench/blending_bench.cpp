@@ -1,6 +1,6 @@
 // The averaging and mixing stages of the process call on a 4000 x 3000 good region:
-// the masked temporal average of ten frames on the pool, its accumulate and normalise
-// row kernels and its one-pass blend on one thread (bytes of output per second), the
+// the masked temporal average of ten frames on the pool, its one-pass blend of one
+// output row on one thread (bytes of output per second), the
 // weight map of ten and of six masks on the calling thread, the two noise estimates of
 // six frames on the calling thread, and both endings of the final mixing on their
 // sixteen threads, with their luma row kernels on one thread.
@@ -57,23 +57,7 @@ void BM_MaskedAverageTenFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskedAverageTenFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One output row of ten frames: accumulate and normalise, as a worker does per row.
-void BM_MaskedAverageRowKernels(benchmark::State& state) {
-  const Burst& b = burst();
-  std::vector<uint16_t> acc(kWidth), recip(kWidth / 4, 1092);
-  std::vector<unsigned char> weights(kWidth / 4, 3), dst(kWidth);
-  for (auto _ : state) {
-    std::fill(acc.begin(), acc.end(), 0);
-    for (int i = 0; i < kFrames; ++i)
-      accumulateWeightedPerRow(b.y[static_cast<size_t>(i)].ptr(7), weights.data(), kWidth, acc.data());
-    normaliseWeightedPerRow(acc.data(), recip.data(), kWidth, dst.data());
-    benchmark::DoNotOptimize(dst.data());
-  }
-  state.SetBytesProcessed(state.iterations() * kWidth);
-}
-BENCHMARK(BM_MaskedAverageRowKernels);
-
-// The same output row in one pass over the ten frames' rows, as the stage runs it.
+// One output row of ten frames in one pass over their rows, as a worker does per row.
 void BM_MaskedAverageBlendRow(benchmark::State& state) {
   const Burst& b = burst();
   std::vector<uint16_t> recip(kWidth / 4, 1092);

@@ -1,24 +1,11 @@
-// Scalar definitions of the masked average's row kernels, and the dispatch to the
-// vector paths.
+// Scalar definitions of the masked average's row kernels, and the dispatch of the
+// blend to its vector paths.
 #include "blending/masked_average_rows.h"
 
 #include <algorithm>
 
 namespace zaza {
 namespace masked_average_detail {
-
-void accumulateReference(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc,
-                         unsigned int x0) {
-  for (unsigned int x = x0; x < n; ++x) acc[x] = static_cast<uint16_t>(acc[x] + weights[x >> 2] * src[x]);
-}
-
-void normaliseReference(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst,
-                        unsigned int x0) {
-  for (unsigned int x = x0; x < n; ++x) {
-    const int32_t product = static_cast<int16_t>(acc[x]) * static_cast<int16_t>(recip[x >> 2]);
-    dst[x] = static_cast<unsigned char>(std::min((product + 16384) >> 15, 255));
-  }
-}
 
 void blendReference(const unsigned char* const* src, const unsigned char* const* weights, size_t frames, unsigned int n,
                     const uint16_t* recip, unsigned char* dst, unsigned int x0) {
@@ -43,16 +30,6 @@ void weightReciprocalsPerRow(const unsigned char* weightSum, unsigned int cols, 
   for (unsigned int j = 0; j < cols; ++j) recip[j] = static_cast<uint16_t>(table[weightSum[j]]);
 }
 
-void accumulateWeightedPerRow(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc) {
-#if defined(ZAZA_MASKED_AVERAGE_AVX2)
-  masked_average_detail::accumulateAvx2(src, weights, n, acc);
-#elif defined(ZAZA_MASKED_AVERAGE_NEON)
-  masked_average_detail::accumulateNeon(src, weights, n, acc);
-#else
-  masked_average_detail::accumulateReference(src, weights, n, acc);
-#endif
-}
-
 void blendWeightedPerRow(const unsigned char* const* src, const unsigned char* const* weights, size_t frames,
                          unsigned int n, const uint16_t* recip, unsigned char* dst) {
 #if defined(ZAZA_MASKED_AVERAGE_AVX2)
@@ -61,16 +38,6 @@ void blendWeightedPerRow(const unsigned char* const* src, const unsigned char* c
   masked_average_detail::blendNeon(src, weights, frames, n, recip, dst);
 #else
   masked_average_detail::blendReference(src, weights, frames, n, recip, dst);
-#endif
-}
-
-void normaliseWeightedPerRow(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst) {
-#if defined(ZAZA_MASKED_AVERAGE_AVX2)
-  masked_average_detail::normaliseAvx2(acc, recip, n, dst);
-#elif defined(ZAZA_MASKED_AVERAGE_NEON)
-  masked_average_detail::normaliseNeon(acc, recip, n, dst);
-#else
-  masked_average_detail::normaliseReference(acc, recip, n, dst);
 #endif
 }
 

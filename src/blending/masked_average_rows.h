@@ -1,8 +1,9 @@
 // Row kernels of the masked temporal average. A mask pixel m gives its frame the
 // weight 3 - (m >> 6) (3 where static down to 0 where moving) for the 4 x 4 luma
 // pixels and the 2 x 2 chroma pairs it covers, so byte x of a luma row or of an
-// interleaved V,U row takes the weight of mask column x >> 2. Sums are accumulated in
-// 16 bits and normalised by a Q15 reciprocal of the weight sum. Free of OpenCV.
+// interleaved V,U row takes the weight of mask column x >> 2. An output byte is the
+// frames' weighted sum in 16 bits, normalised by a Q15 reciprocal of the weight sum,
+// built in one pass over the frames' rows. Free of OpenCV.
 #pragma once
 
 #include <cstddef>
@@ -16,43 +17,28 @@ void maskWeightsPerRow(const unsigned char* mask, unsigned int cols, unsigned ch
 // recip[j] = table[weightSum[j]], j < cols; table holds 32 entries, weight sums stay below.
 void weightReciprocalsPerRow(const unsigned char* weightSum, unsigned int cols, const int16_t* table, uint16_t* recip);
 
-// acc[x] += weights[x >> 2] * src[x] for the n bytes of a row (16-bit sums).
-void accumulateWeightedPerRow(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc);
-
-// dst[x] = min(255, (acc[x] * recip[x >> 2] + 16384) >> 15), both factors signed
-// 16-bit (the product is never negative), for the n bytes of a row.
-void normaliseWeightedPerRow(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst);
-
 // One output row of n bytes from the same row of `frames` frames (1 to 10), in one
 // pass: dst[x] = min(255, (a * recip[x >> 2] + 16384) >> 15) with a the 16-bit sum over
-// frames i of weights[i][x >> 2] * src[i][x], the bytes that accumulating every frame
-// with accumulateWeightedPerRow and then normaliseWeightedPerRow give. The sums stay in
-// registers, and the frames' rows are read side by side.
+// frames i of weights[i][x >> 2] * src[i][x], a and the reciprocal taken as signed
+// 16-bit (the product is never negative). The sums stay in registers, and the frames'
+// rows are read side by side.
 void blendWeightedPerRow(const unsigned char* const* src, const unsigned char* const* weights, size_t frames,
                          unsigned int n, const uint16_t* recip, unsigned char* dst);
 
 namespace masked_average_detail {
 
-// The scalar definitions, which the vector paths reproduce: bytes x0 .. n - 1.
-void accumulateReference(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc,
-                         unsigned int x0 = 0);
-void normaliseReference(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst,
-                        unsigned int x0 = 0);
+// The scalar definition, which the vector paths reproduce: bytes x0 .. n - 1.
 void blendReference(const unsigned char* const* src, const unsigned char* const* weights, size_t frames, unsigned int n,
                     const uint16_t* recip, unsigned char* dst, unsigned int x0 = 0);
 
 #if defined(__AVX2__)
 #define ZAZA_MASKED_AVERAGE_AVX2 1
-void accumulateAvx2(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc);
-void normaliseAvx2(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst);
 void blendAvx2(const unsigned char* const* src, const unsigned char* const* weights, size_t frames, unsigned int n,
                const uint16_t* recip, unsigned char* dst);
 #endif
 
 #if defined(__aarch64__)
 #define ZAZA_MASKED_AVERAGE_NEON 1
-void accumulateNeon(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc);
-void normaliseNeon(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst);
 void blendNeon(const unsigned char* const* src, const unsigned char* const* weights, size_t frames, unsigned int n,
                const uint16_t* recip, unsigned char* dst);
 #endif

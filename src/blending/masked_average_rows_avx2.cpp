@@ -1,5 +1,5 @@
-// AVX2 paths of the masked average's row kernels: 16 bytes per step, four mask
-// columns' values spread over four bytes each, the rest by the scalar definitions. The
+// AVX2 path of the masked average's blend: 16 bytes per step, four mask columns'
+// values spread over four bytes each, the rest by the scalar definition. The
 // normalisation's rounding multiply-high (pmulhrsw) is ((a * b >> 14) + 1) >> 1, which
 // equals (a * b + 16384) >> 15, and the unsigned saturating pack is the cap at 255, so
 // the same bytes. No step reads a weight or reciprocal past column (n - 1) >> 2.
@@ -13,39 +13,6 @@
 
 namespace zaza {
 namespace masked_average_detail {
-
-void accumulateAvx2(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc) {
-  // Weight bytes 0..3 (in both lanes) as 16-bit values, each four times in a row.
-  const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1,  //
-                                          2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1);
-  unsigned int x = 0;
-  for (; x + 16 <= n; x += 16) {
-    int32_t w4;
-    std::memcpy(&w4, weights + (x >> 2), 4);
-    const __m256i w = _mm256_shuffle_epi8(_mm256_set1_epi32(w4), spread);
-    const __m256i s = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)));
-    __m256i* a = reinterpret_cast<__m256i*>(acc + x);
-    _mm256_storeu_si256(a, _mm256_add_epi16(_mm256_loadu_si256(a), _mm256_mullo_epi16(w, s)));
-  }
-  accumulateReference(src, weights, n, acc, x);
-}
-
-void normaliseAvx2(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst) {
-  // Reciprocals 0, 1 in the lower lane and 2, 3 in the upper one, each four times.
-  const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
-                                          4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7);
-  unsigned int x = 0;
-  for (; x + 16 <= n; x += 16) {
-    int64_t r4;
-    std::memcpy(&r4, recip + (x >> 2), 8);
-    const __m256i r = _mm256_shuffle_epi8(_mm256_set1_epi64x(r4), spread);
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + x));
-    const __m256i q = _mm256_mulhrs_epi16(a, r);
-    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), bytes);
-  }
-  normaliseReference(acc, recip, n, dst, x);
-}
 
 void blendAvx2(const unsigned char* const* src, const unsigned char* const* weights, size_t frames, unsigned int n,
                const uint16_t* recip, unsigned char* dst) {

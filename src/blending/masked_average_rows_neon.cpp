@@ -1,5 +1,5 @@
-// NEON paths of the masked average's row kernels: 8 bytes per step, two mask columns'
-// values spread over four bytes each, the rest by the scalar definitions. The widening
+// NEON path of the masked average's blend: 8 bytes per step, two mask columns'
+// values spread over four bytes each, the rest by the scalar definition. The widening
 // multiply-accumulate is the 16-bit sum; the saturating rounding doubling
 // multiply-high (vqrdmulh) is (2 a b + 32768) >> 16 = (a b + 16384) >> 15 and the
 // unsigned saturating narrow is the cap at 255, so the same bytes. No step reads a
@@ -12,27 +12,6 @@
 
 namespace zaza {
 namespace masked_average_detail {
-
-void accumulateNeon(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc) {
-  unsigned int x = 0;
-  for (; x + 8 <= n; x += 8) {
-    const uint64_t w0 = weights[x >> 2], w1 = weights[(x >> 2) + 1];
-    const uint8x8_t w = vcreate_u8(0x01010101ull * w0 | (0x01010101ull * w1) << 32);
-    vst1q_u16(acc + x, vmlal_u8(vld1q_u16(acc + x), vld1_u8(src + x), w));
-  }
-  accumulateReference(src, weights, n, acc, x);
-}
-
-void normaliseNeon(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst) {
-  unsigned int x = 0;
-  for (; x + 8 <= n; x += 8) {
-    const int16x8_t r = vcombine_s16(vdup_n_s16(static_cast<int16_t>(recip[x >> 2])),
-                                     vdup_n_s16(static_cast<int16_t>(recip[(x >> 2) + 1])));
-    const int16x8_t a = vreinterpretq_s16_u16(vld1q_u16(acc + x));
-    vst1_u8(dst + x, vqmovun_s16(vqrdmulhq_s16(a, r)));
-  }
-  normaliseReference(acc, recip, n, dst, x);
-}
 
 void blendNeon(const unsigned char* const* src, const unsigned char* const* weights, size_t frames, unsigned int n,
                const uint16_t* recip, unsigned char* dst) {

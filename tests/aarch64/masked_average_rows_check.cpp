@@ -1,5 +1,5 @@
-// The NEON paths of the masked average's row kernels give the bytes of their scalar
-// definitions on random rows of every width 0 to 80 and at the extremes of the sums.
+// The NEON path of the masked average's blend gives the bytes of its scalar definition
+// on random rows of every width 0 to 80 and at the extremes of the sums.
 #include <gtest/gtest.h>
 
 #include "blending/masked_average_rows.h"
@@ -11,22 +11,12 @@
 namespace zaza {
 namespace {
 
-TEST(MaskedAverageRowsNeon, EqualTheReferenceOnRandomRows) {
-  zaza_test::expectMaskedAverageRowsEqualTheReference({&masked_average_detail::accumulateNeon,
-                                                       &masked_average_detail::normaliseNeon,
-                                                       &masked_average_detail::blendNeon});
-}
-
-TEST(MaskedAverageRowsNeon, ExtremeValues) {
-  zaza_test::expectMaskedAverageRowsAtTheExtremes({&masked_average_detail::accumulateNeon,
-                                                   &masked_average_detail::normaliseNeon,
-                                                   &masked_average_detail::blendNeon});
-}
-
 TEST(MaskedAverageRowsNeon, BlendEqualsTheReference) {
-  zaza_test::expectMaskedAverageBlendEqualsTheReference({&masked_average_detail::accumulateNeon,
-                                                         &masked_average_detail::normaliseNeon,
-                                                         &masked_average_detail::blendNeon});
+  zaza_test::expectMaskedAverageBlendEqualsTheReference(&masked_average_detail::blendNeon);
+}
+
+TEST(MaskedAverageRowsNeon, BlendAtTheExtremes) {
+  zaza_test::expectMaskedAverageBlendAtTheExtremes(&masked_average_detail::blendNeon);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The AVX2 paths of the masked average's row kernels give the bytes of their scalar
-// definitions (the NEON paths are checked the same way under tests/aarch64).
+// The AVX2 path of the masked average's blend gives the bytes of its scalar definition
+// (the NEON path is checked the same way under tests/aarch64).
 #include "blending/masked_average_rows.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +11,12 @@
 namespace zaza {
 namespace {
 
-TEST(MaskedAverageRowsAvx2, EqualTheReferenceOnRandomRows) {
-  zaza_test::expectMaskedAverageRowsEqualTheReference({&masked_average_detail::accumulateAvx2,
-                                                       &masked_average_detail::normaliseAvx2,
-                                                       &masked_average_detail::blendAvx2});
-}
-
-TEST(MaskedAverageRowsAvx2, ExtremeValues) {
-  zaza_test::expectMaskedAverageRowsAtTheExtremes({&masked_average_detail::accumulateAvx2,
-                                                   &masked_average_detail::normaliseAvx2,
-                                                   &masked_average_detail::blendAvx2});
-}
-
 TEST(MaskedAverageRowsAvx2, BlendEqualsTheReference) {
-  zaza_test::expectMaskedAverageBlendEqualsTheReference({&masked_average_detail::accumulateAvx2,
-                                                         &masked_average_detail::normaliseAvx2,
-                                                         &masked_average_detail::blendAvx2});
+  zaza_test::expectMaskedAverageBlendEqualsTheReference(&masked_average_detail::blendAvx2);
+}
+
+TEST(MaskedAverageRowsAvx2, BlendAtTheExtremes) {
+  zaza_test::expectMaskedAverageBlendAtTheExtremes(&masked_average_detail::blendAvx2);
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
-// A vector path of the masked average's row kernels against their scalar definitions,
-// on random rows of every width 0 to 80 and start offsets 0 to 3, with weights,
-// reciprocals and running sums over their whole ranges; the one-pass blend of 1 to 10
-// frames also against accumulating frame by frame and normalising. Every buffer holds exactly
-// what the row needs, so the address sanitizer sees a read past its end, and the
-// outputs carry a guard tail that must stay untouched. Shared by the AVX2 test and
-// the AArch64 check of the NEON path; free of OpenCV.
+// A vector path of the masked average's blend against its scalar definition, and that
+// definition against the plain two-step one (every frame's weighted row added to a
+// running 16-bit sum, then the sums normalised): 1 to 10 frames, every width 0 to 80
+// and start offsets 0 to 3, on random rows and at the extremes of the sums, the cap
+// and the rounding. Every buffer holds exactly what the row needs, so the address
+// sanitizer sees a read past its end, and the outputs carry a guard tail that must stay
+// untouched. Shared by the AVX2 test and the AArch64 check of the NEON path; free of
+// OpenCV.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,12 +21,21 @@
 
 namespace zaza_test {
 
-struct MaskedAverageRowKernels {
-  void (*accumulate)(const unsigned char*, const unsigned char*, unsigned int, uint16_t*);
-  void (*normalise)(const uint16_t*, const uint16_t*, unsigned int, unsigned char*);
-  void (*blend)(const unsigned char* const*, const unsigned char* const*, size_t, unsigned int, const uint16_t*,
-                unsigned char*);
-};
+using MaskedAverageBlendRow = void (*)(const unsigned char* const*, const unsigned char* const*, size_t, unsigned int,
+                                       const uint16_t*, unsigned char*);
+
+// The two-step oracle: acc[x] += weights[x >> 2] * src[x] in 16 bits per frame, then
+// dst[x] = min(255, (acc[x] * recip[x >> 2] + 16384) >> 15) with both factors signed.
+inline void accumulateTwoStep(const unsigned char* src, const unsigned char* weights, unsigned int n, uint16_t* acc) {
+  for (unsigned int x = 0; x < n; ++x) acc[x] = static_cast<uint16_t>(acc[x] + weights[x >> 2] * src[x]);
+}
+
+inline void normaliseTwoStep(const uint16_t* acc, const uint16_t* recip, unsigned int n, unsigned char* dst) {
+  for (unsigned int x = 0; x < n; ++x) {
+    const int32_t product = static_cast<int16_t>(acc[x]) * static_cast<int16_t>(recip[x >> 2]);
+    dst[x] = static_cast<unsigned char>(std::min((product + 16384) >> 15, 255));
+  }
+}
 
 // `count` values of T in an allocation of exactly offset + count elements.
 template <typename T>
@@ -37,58 +48,40 @@ struct ExactRow {
   }
 };
 
-inline void expectMaskedAverageRowsEqualTheReference(const MaskedAverageRowKernels& vec) {
-  namespace detail = zaza::masked_average_detail;
-  std::mt19937 rng(11);
-  auto pick = [&rng](unsigned lo, unsigned hi) { return lo + rng() % (hi - lo + 1); };
-  for (unsigned n = 0; n <= 80; ++n) {
-    for (unsigned offset = 0; offset < 4; ++offset) {
-      const unsigned cols = (n + 3) / 4;
-      std::vector<unsigned char> src(n), weights(cols);
-      std::vector<uint16_t> acc(n + 4), recip(cols);
-      for (auto& v : src) v = static_cast<unsigned char>(pick(0, 255));
-      for (auto& v : weights) v = static_cast<unsigned char>(pick(0, 3));
-      // Running sums up to what nine frames of weight 3 leave.
-      for (auto& v : acc) v = static_cast<uint16_t>(pick(0, 27 * 255));
-      for (auto& v : recip) v = static_cast<uint16_t>(pick(1057, 10923));
-      const ExactRow<unsigned char> s(src, offset), w(weights, 3 - offset);
-      const ExactRow<uint16_t> r(recip, offset);
-      std::vector<uint16_t> wantAcc(acc), gotAcc(acc);  // 4 guard values after n
-      detail::accumulateReference(s.data, w.data, n, wantAcc.data());
-      vec.accumulate(s.data, w.data, n, gotAcc.data());
-      ASSERT_EQ(gotAcc, wantAcc) << "accumulate, n " << n << " offset " << offset;
-
-      const ExactRow<uint16_t> a(std::vector<uint16_t>(wantAcc.begin(), wantAcc.begin() + n), offset);
-      std::vector<unsigned char> want(n + 4, 0x5A), got(want);
-      detail::normaliseReference(a.data, r.data, n, want.data());
-      vec.normalise(a.data, r.data, n, got.data());
-      ASSERT_EQ(got, want) << "normalise, n " << n << " offset " << offset;
+// The frames' rows and weight rows of one blend, each in an exact allocation.
+struct BlendRows {
+  std::vector<ExactRow<unsigned char>> src, weights;
+  std::vector<const unsigned char*> srcRows, weightRows;
+  void add(const std::vector<unsigned char>& s, unsigned srcOffset, const std::vector<unsigned char>& w,
+           unsigned weightOffset) {
+    src.emplace_back(s, srcOffset);
+    weights.emplace_back(w, weightOffset);
+    srcRows.clear();
+    weightRows.clear();
+    for (size_t i = 0; i < src.size(); ++i) {
+      srcRows.push_back(src[i].data);
+      weightRows.push_back(weights[i].data);
     }
   }
+};
+
+// The bytes of the scalar blend, asserted equal to the two-step oracle's, with a guard
+// tail of 4 bytes.
+inline std::vector<unsigned char> referenceBlend(const BlendRows& rows, unsigned n, const uint16_t* recip) {
+  namespace detail = zaza::masked_average_detail;
+  const size_t frames = rows.srcRows.size();
+  std::vector<uint16_t> acc(n, 0);
+  for (size_t i = 0; i < frames; ++i) accumulateTwoStep(rows.srcRows[i], rows.weightRows[i], n, acc.data());
+  std::vector<unsigned char> twoStep(n + 4, 0x5A), want(twoStep);
+  normaliseTwoStep(acc.data(), recip, n, twoStep.data());
+  detail::blendReference(rows.srcRows.data(), rows.weightRows.data(), frames, n, recip, want.data());
+  EXPECT_EQ(want, twoStep) << "reference, " << frames << " frames, n " << n;
+  return want;
 }
 
-// Extremes: full sums of ten frames at 255 under the smallest and largest reciprocals.
-inline void expectMaskedAverageRowsAtTheExtremes(const MaskedAverageRowKernels& vec) {
-  namespace detail = zaza::masked_average_detail;
-  const unsigned n = 37;
-  for (uint16_t rv : {uint16_t{1057}, uint16_t{3277}, uint16_t{10923}}) {
-    std::vector<unsigned char> src(n, 255), weights(10, 3);
-    std::vector<uint16_t> want(n, 9 * 3 * 255), got(want), recip(10, rv);
-    detail::accumulateReference(src.data(), weights.data(), n, want.data());
-    vec.accumulate(src.data(), weights.data(), n, got.data());
-    ASSERT_EQ(got, want);
-    std::vector<unsigned char> wantBytes(n), gotBytes(n);
-    detail::normaliseReference(want.data(), recip.data(), n, wantBytes.data());
-    vec.normalise(want.data(), recip.data(), n, gotBytes.data());
-    EXPECT_EQ(gotBytes, wantBytes) << rv;
-  }
-}
-
-// The one-pass blend of 1 to 10 frames, every width 0 to 80 and start offsets 0 to 3,
-// on random rows and on rows of 255 under full weights (the largest sums): the bytes of
-// its scalar definition and of the frame-by-frame sums normalised.
-inline void expectMaskedAverageBlendEqualsTheReference(const MaskedAverageRowKernels& vec) {
-  namespace detail = zaza::masked_average_detail;
+// 1 to 10 frames, every width 0 to 80 and start offsets 0 to 3, on random rows and on
+// rows of 255 under full weights (the largest sums).
+inline void expectMaskedAverageBlendEqualsTheReference(MaskedAverageBlendRow blend) {
   std::mt19937 rng(12);
   auto pick = [&rng](unsigned lo, unsigned hi) { return lo + rng() % (hi - lo + 1); };
   for (size_t frames = 1; frames <= 10; ++frames) {
@@ -96,34 +89,60 @@ inline void expectMaskedAverageBlendEqualsTheReference(const MaskedAverageRowKer
       for (unsigned offset = 0; offset < 4; ++offset) {
         const bool extreme = offset == 3 && n % 8 == 0;
         const unsigned cols = (n + 3) / 4;
-        std::vector<ExactRow<unsigned char>> src, weights;
-        std::vector<const unsigned char*> srcRows, weightRows;
+        BlendRows rows;
         for (size_t i = 0; i < frames; ++i) {
           std::vector<unsigned char> s(n), w(cols);
           for (auto& v : s) v = static_cast<unsigned char>(extreme ? 255 : pick(0, 255));
           // The anchor's weight is 3 (its mask is static); the sums stay within the table.
           for (auto& v : w) v = static_cast<unsigned char>(i == 0 || extreme ? 3 : pick(0, 3));
-          src.emplace_back(s, (offset + static_cast<unsigned>(i)) % 4);
-          weights.emplace_back(w, 3 - offset);
-        }
-        for (size_t i = 0; i < frames; ++i) {
-          srcRows.push_back(src[i].data);
-          weightRows.push_back(weights[i].data);
+          rows.add(s, (offset + static_cast<unsigned>(i)) % 4, w, 3 - offset);
         }
         std::vector<uint16_t> recip(cols);
         for (auto& v : recip) v = static_cast<uint16_t>(extreme ? 1057 : pick(1057, 10923));
         const ExactRow<uint16_t> r(recip, offset);
 
-        std::vector<uint16_t> acc(n, 0);
-        for (size_t i = 0; i < frames; ++i) detail::accumulateReference(srcRows[i], weightRows[i], n, acc.data());
-        std::vector<unsigned char> twoStep(n + 4, 0x5A), want(twoStep), got(twoStep);
-        detail::normaliseReference(acc.data(), r.data, n, twoStep.data());
-        detail::blendReference(srcRows.data(), weightRows.data(), frames, n, r.data, want.data());
-        ASSERT_EQ(want, twoStep) << "reference, " << frames << " frames, n " << n << " offset " << offset;
-        vec.blend(srcRows.data(), weightRows.data(), frames, n, r.data, got.data());
+        const std::vector<unsigned char> want = referenceBlend(rows, n, r.data);
+        std::vector<unsigned char> got(n + 4, 0x5A);
+        blend(rows.srcRows.data(), rows.weightRows.data(), frames, n, r.data, got.data());
         ASSERT_EQ(got, want) << frames << " frames, n " << n << " offset " << offset;
       }
     }
+  }
+}
+
+// Rows of 37 bytes (a vector step or more and a tail) of known bytes: the anchor's row
+// at weight 3 and the other frames' rows at one weight, under one reciprocal.
+inline void expectMaskedAverageBlendAtTheExtremes(MaskedAverageBlendRow blend) {
+  struct Case {
+    size_t frames;
+    unsigned char anchor, other, otherWeight;
+    uint16_t recip;
+    unsigned char want;
+  };
+  const Case cases[] = {
+      {10, 255, 255, 3, 1057, 247},   // the largest sum, 7650, under 1/31
+      {10, 255, 255, 3, 3277, 255},   // 7650 / 10 capped at 255
+      {10, 255, 255, 3, 10923, 255},  // the largest sum under the largest reciprocal
+      {1, 255, 0, 0, 10923, 255},     // the anchor alone: 765 / 3 = 255.0
+      {10, 100, 255, 0, 10923, 100},  // moving frames add nothing
+      {2, 0, 2, 1, 8192, 1},          // 2 / 4 = 0.5 rounds up
+      {2, 0, 1, 1, 8192, 0},          // 1 / 4 rounds down
+      {2, 0, 6, 1, 8192, 2},          // 6 / 4 = 1.5 rounds up
+  };
+  const unsigned n = 37, cols = (n + 3) / 4;
+  for (const Case& c : cases) {
+    BlendRows rows;
+    for (size_t i = 0; i < c.frames; ++i) {
+      rows.add(std::vector<unsigned char>(n, i == 0 ? c.anchor : c.other), 0,
+               std::vector<unsigned char>(cols, i == 0 ? 3 : c.otherWeight), 0);
+    }
+    const ExactRow<uint16_t> r(std::vector<uint16_t>(cols, c.recip), 0);
+    std::vector<unsigned char> want(n, c.want);
+    want.resize(n + 4, 0x5A);
+    EXPECT_EQ(referenceBlend(rows, n, r.data), want) << c.frames << " frames, recip " << c.recip;
+    std::vector<unsigned char> got(n + 4, 0x5A);
+    blend(rows.srcRows.data(), rows.weightRows.data(), c.frames, n, r.data, got.data());
+    EXPECT_EQ(got, want) << c.frames << " frames, recip " << c.recip;
   }
 }
 
