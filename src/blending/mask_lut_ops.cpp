@@ -5,6 +5,7 @@
 #include <string>
 
 #include "blending/mask_rows.h"
+#include "denoise/layout_rows.h"
 #include "engine/pixel_overlap.h"
 #include "engine/segment_lut.h"
 
@@ -66,8 +67,7 @@ RowOpAbsDiffLut::RowOpAbsDiffLut(const cv::Mat& srcA, const cv::Mat& srcB, const
 
 void RowOpAbsDiffLut::perform(unsigned int row) {
   const int cols = _srcA.cols;
-  lynAbsDiffPerRow(_srcA.ptr<uint8_t>(row), _srcB.ptr<uint8_t>(row), static_cast<unsigned int>(cols),
-                   _diffRing.store(row));
+  lynAbsDiffPerRow(_srcA.ptr<uint8_t>(row), _srcB.ptr<uint8_t>(row), cols, _diffRing.store(row));
 
   lynMotionFoldPerRow(_diffRing.load(row), _mask.ptr<int8_t>(row), static_cast<unsigned int>(cols), _lut.data(),
                       _scaled, _alpha, _dst.ptr<uint8_t>(row));

@@ -24,10 +24,6 @@ void motionFoldScaledTable(float alpha, uint8_t scaled[256]) {
 
 namespace mask_rows_detail {
 
-void absDiffReference(const uint8_t* a, const uint8_t* b, unsigned int width, uint8_t* dst) {
-  for (unsigned int x = 0; x < width; ++x) dst[x] = static_cast<uint8_t>(a[x] > b[x] ? a[x] - b[x] : b[x] - a[x]);
-}
-
 void thresholdReference(const uint8_t* src, unsigned int width, uint8_t threshold, uint8_t* dst) {
   for (unsigned int x = 0; x < width; ++x) dst[x] = src[x] > threshold ? 255 : 0;
 }
@@ -51,16 +47,6 @@ void motionFoldReference(const uint8_t* diff, const int8_t* classes, unsigned in
 }
 
 }  // namespace mask_rows_detail
-
-void lynAbsDiffPerRow(const uint8_t* a, const uint8_t* b, unsigned int width, uint8_t* dst) {
-#if defined(ZAZA_MASK_ROWS_AVX2)
-  mask_rows_detail::absDiffAvx2(a, b, width, dst);
-#elif defined(ZAZA_MASK_ROWS_NEON)
-  mask_rows_detail::absDiffNeon(a, b, width, dst);
-#else
-  mask_rows_detail::absDiffReference(a, b, width, dst);
-#endif
-}
 
 void lynMotionFoldPerRow(const uint8_t* diff, const int8_t* classes, unsigned int width, const uint8_t* lut,
                          const uint8_t* scaled, float alpha, uint8_t* running) {

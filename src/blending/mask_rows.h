@@ -1,14 +1,11 @@
-// Row kernels of the mask operations on bytes: the absolute difference of two rows, the
-// fold of motion values into the running map, and the two-level cut of a row. Free of
-// OpenCV, so that the AArch64 check builds them on their own.
+// Row kernels of the mask operations on bytes: the fold of motion values into the
+// running map and the two-level cut of a row. Free of OpenCV, so that the AArch64 check
+// builds them on their own.
 #pragma once
 
 #include <cstdint>
 
 namespace zaza {
-
-// dst[x] = |a[x] - b[x]| for x < width.
-void lynAbsDiffPerRow(const uint8_t* a, const uint8_t* b, unsigned int width, uint8_t* dst);
 
 // The table of the fold's common case: scaled[v] = trunc(alpha * v), saturated to
 // 0 .. 255 (not-a-number gives 0).
@@ -31,14 +28,12 @@ void lynThresholdPerRow(const uint8_t* src, unsigned int width, uint8_t threshol
 namespace mask_rows_detail {
 
 // The scalar definitions, which the vector paths reproduce.
-void absDiffReference(const uint8_t* a, const uint8_t* b, unsigned int width, uint8_t* dst);
 void thresholdReference(const uint8_t* src, unsigned int width, uint8_t threshold, uint8_t* dst);
 void motionFoldReference(const uint8_t* diff, const int8_t* classes, unsigned int width, const uint8_t* lut,
                          const uint8_t* scaled, float alpha, uint8_t* running);
 
 #if defined(__AVX2__)
 #define ZAZA_MASK_ROWS_AVX2 1
-void absDiffAvx2(const uint8_t* a, const uint8_t* b, unsigned int width, uint8_t* dst);
 void thresholdAvx2(const uint8_t* src, unsigned int width, uint8_t threshold, uint8_t* dst);
 void motionFoldAvx2(const uint8_t* diff, const int8_t* classes, unsigned int width, const uint8_t* lut,
                     const uint8_t* scaled, float alpha, uint8_t* running);
@@ -46,7 +41,6 @@ void motionFoldAvx2(const uint8_t* diff, const int8_t* classes, unsigned int wid
 
 #if defined(__aarch64__)
 #define ZAZA_MASK_ROWS_NEON 1
-void absDiffNeon(const uint8_t* a, const uint8_t* b, unsigned int width, uint8_t* dst);
 void thresholdNeon(const uint8_t* src, unsigned int width, uint8_t threshold, uint8_t* dst);
 void motionFoldNeon(const uint8_t* diff, const int8_t* classes, unsigned int width, const uint8_t* lut,
                     const uint8_t* scaled, float alpha, uint8_t* running);

@@ -63,15 +63,6 @@ inline __m256i packQuarters(__m256i q0, __m256i q1, __m256i q2, __m256i q3) {
 
 }  // namespace
 
-void absDiffAvx2(const uint8_t* a, const uint8_t* b, unsigned int width, uint8_t* dst) {
-  unsigned int x = 0;
-  for (; x + 16 <= width; x += 16) {
-    const __m128i va = load16(a + x), vb = load16(b + x);
-    store16(dst + x, _mm_or_si128(_mm_subs_epu8(va, vb), _mm_subs_epu8(vb, va)));
-  }
-  absDiffReference(a + x, b + x, width - x, dst + x);
-}
-
 void thresholdAvx2(const uint8_t* src, unsigned int width, uint8_t threshold, uint8_t* dst) {
   const __m128i t = _mm_set1_epi8(static_cast<char>(threshold));
   const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);

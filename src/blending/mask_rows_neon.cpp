@@ -33,12 +33,6 @@ inline uint8x16_t truncToBytes(const float32x4_t v[4]) {
 
 }  // namespace
 
-void absDiffNeon(const uint8_t* a, const uint8_t* b, unsigned int width, uint8_t* dst) {
-  unsigned int x = 0;
-  for (; x + 16 <= width; x += 16) vst1q_u8(dst + x, vabdq_u8(vld1q_u8(a + x), vld1q_u8(b + x)));
-  absDiffReference(a + x, b + x, width - x, dst + x);
-}
-
 void thresholdNeon(const uint8_t* src, unsigned int width, uint8_t threshold, uint8_t* dst) {
   const uint8x16_t t = vdupq_n_u8(threshold);
   unsigned int x = 0;

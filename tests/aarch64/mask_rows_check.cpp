@@ -11,9 +11,8 @@
 namespace {
 
 TEST(MaskRowsNeon, EqualTheReference) {
-  zaza_test::expectMaskRowsEqualTheReference({&zaza::mask_rows_detail::absDiffNeon,
-                                              &zaza::mask_rows_detail::thresholdNeon,
-                                              &zaza::mask_rows_detail::motionFoldNeon});
+  zaza_test::expectMaskRowsEqualTheReference(
+      {&zaza::mask_rows_detail::thresholdNeon, &zaza::mask_rows_detail::motionFoldNeon});
 }
 
 }  // namespace

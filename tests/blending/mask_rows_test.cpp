@@ -10,8 +10,7 @@ namespace {
 
 #if defined(ZAZA_MASK_ROWS_AVX2)
 TEST(MaskRowsAvx2, EqualTheReference) {
-  zaza_test::expectMaskRowsEqualTheReference(
-      {&mask_rows_detail::absDiffAvx2, &mask_rows_detail::thresholdAvx2, &mask_rows_detail::motionFoldAvx2});
+  zaza_test::expectMaskRowsEqualTheReference({&mask_rows_detail::thresholdAvx2, &mask_rows_detail::motionFoldAvx2});
 }
 #endif
 

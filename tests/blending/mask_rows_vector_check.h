@@ -18,7 +18,6 @@
 namespace zaza_test {
 
 struct MaskRowKernels {
-  void (*absDiff)(const uint8_t*, const uint8_t*, unsigned int, uint8_t*);
   void (*threshold)(const uint8_t*, unsigned int, uint8_t, uint8_t*);
   void (*motionFold)(const uint8_t*, const int8_t*, unsigned int, const uint8_t*, const uint8_t*, float, uint8_t*);
 };
@@ -33,11 +32,7 @@ inline void expectMaskRowsEqualTheReference(const MaskRowKernels& vec) {
   };
   for (unsigned width = 0; width <= 70; ++width) {
     for (unsigned offset = 0; offset < 4; ++offset) {
-      const std::vector<uint8_t> a = bytes(width), b = bytes(width);
-      std::vector<uint8_t> want(width + 20, 0x5a), got(want);
-      detail::absDiffReference(a.data() + offset, b.data() + offset, width, want.data() + offset);
-      vec.absDiff(a.data() + offset, b.data() + offset, width, got.data() + offset);
-      ASSERT_EQ(want, got) << "difference, width " << width << " offset " << offset;
+      const std::vector<uint8_t> a = bytes(width);
       for (int t = 0; t < 256; t += (width < 20 ? 1 : 37)) {
         const uint8_t threshold = static_cast<uint8_t>(t);
         std::vector<uint8_t> wantCut(width + 20, 0x5a), gotCut(wantCut);
