@@ -81,13 +81,28 @@ void BM_OpenCVBoxFilterOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCVBoxFilterOneThread)->Arg(3)->Arg(41)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// A class image with a high-variance block (255) and a medium one (128) on zeros.
+cv::Mat classImage() {
+  cv::Mat classes(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0));
+  classes(cv::Rect(100, 100, 300, 200)).setTo(255);
+  classes(cv::Rect(500, 400, 200, 200)).setTo(128);
+  return classes;
+}
+
+// The pipeline on the pool, or on the calling thread alone.
+void runOnPoolOrCallingThread(OperationPipeline& p, bool callingThread) {
+  if (callingThread) {
+    p.runSequential();
+  } else {
+    p.run();
+  }
+}
+
 // Arg 1: on the calling thread alone.
 void BM_LookupAndFold(benchmark::State& state) {
   const cv::Mat frame = noise(kQuarterHeight, kQuarterWidth), guide = noise(kQuarterHeight, kQuarterWidth);
   // Classes as the classification leaves them: 0 on static parts, blocks of 128 and 255.
-  cv::Mat classes(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0));
-  classes(cv::Rect(100, 100, 300, 200)).setTo(255);
-  classes(cv::Rect(500, 400, 200, 200)).setTo(128);
+  const cv::Mat classes = classImage();
   cv::Mat bright, running(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0)), mask;
   std::vector<unsigned char> curve(256);
   for (int i = 0; i < 256; ++i) curve[i] = static_cast<unsigned char>(255 - i);
@@ -96,11 +111,7 @@ void BM_LookupAndFold(benchmark::State& state) {
     p.addOperation<RowOpLUT>(frame, curve, bright);
     p.addOperation<RowOpAbsDiffLut>(guide, bright, curve, running, classes, 0.75f);
     p.addOperation<RowOpThreshold>(running, static_cast<unsigned char>(1), mask);
-    if (state.range(0) != 0) {
-      p.runSequential();
-    } else {
-      p.run();
-    }
+    runOnPoolOrCallingThread(p, state.range(0) != 0);
     benchmark::DoNotOptimize(mask.data);
   }
   setPixelRate(state);
@@ -112,9 +123,7 @@ BENCHMARK(BM_LookupAndFold)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMic
 // alone: what the schedule costs over the rows' own work.
 void BM_MaskChain(benchmark::State& state) {
   const cv::Mat frame = noise(kQuarterHeight, kQuarterWidth), guide = noise(kQuarterHeight, kQuarterWidth);
-  cv::Mat classes(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0));
-  classes(cv::Rect(100, 100, 300, 200)).setTo(255);
-  classes(cv::Rect(500, 400, 200, 200)).setTo(128);
+  const cv::Mat classes = classImage();
   cv::Mat bright, running(kQuarterHeight, kQuarterWidth, CV_8UC1, cv::Scalar(0)), smoothed, mask;
   cv::Mat adaptiveStage1, finalStage1;
   std::vector<unsigned char> curve(256);
@@ -128,11 +137,7 @@ void BM_MaskChain(benchmark::State& state) {
     p.addOperation<RowOpThreshold>(smoothed, static_cast<unsigned char>(1), mask);
     p.addOperation<RowOpBlurS1>(mask, cv::Size(15, 15), finalStage1);
     p.addOperation<RowOpBlurS2>(finalStage1, cv::Size(15, 15), mask);
-    if (state.range(0) != 0) {
-      p.runSequential();
-    } else {
-      p.run();
-    }
+    runOnPoolOrCallingThread(p, state.range(0) != 0);
     benchmark::DoNotOptimize(mask.data);
   }
   setPixelRate(state);
