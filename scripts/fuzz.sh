@@ -32,8 +32,7 @@ fi
 parallel=()
 [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+. "$repo/scripts/sanitizer_options.sh"
 for h in "${harnesses[@]}"; do
   bin="$dir/fuzz/zaza_fuzz_$h"
   seeds="$repo/fuzz/corpus/$h"
@@ -60,8 +59,7 @@ for h in "${harnesses[@]}"; do
   if [ "$tsan" = 1 ] && [ -x "$replay" ] && [ -n "$(ls -A "$work")" ]; then
     cmake --build "$repo/build-tsan" --target "zaza_fuzz_replay_$h" >/dev/null
     echo "== $h: replaying $(find "$work" -type f | wc -l) gathered inputs under the thread sanitizer"
-    if ! TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} "$replay" "$work" \
-        >"$findings/tsan.log" 2>&1; then
+    if ! "$replay" "$work" >"$findings/tsan.log" 2>&1; then
       tail -n 80 "$findings/tsan.log" >&2
       echo "fuzz.sh: $h: finding under the thread sanitizer, see the last input named in $findings/tsan.log" >&2
       exit 1

@@ -18,9 +18,5 @@ esac
 
 "$repo/scripts/configure.sh" "$dir" "$sanitize"
 cmake --build "$dir"
-# intercept_tls_get_addr=0: GCC 12's LeakSanitizer can crash at exit on dynamically allocated
-# TLS (OpenCV's threads); leak checking itself stays on.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+. "$repo/scripts/sanitizer_options.sh"
 ctest --test-dir "$dir" -j"$(nproc)" --output-on-failure --timeout 900
